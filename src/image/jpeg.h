@@ -1,0 +1,30 @@
+#pragma once
+
+// JPEG through libjpeg: the header probe for list entries and the
+// conversion to BMP for the wallpaper. libjpeg's own error exit ends the
+// process; every function here installs one that returns instead.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct JpegHeaderInfo {
+    int width = 0;
+    int height = 0;
+    bool grayscale = false;
+};
+
+// Reads only the header (jpeg_read_header with an image required).
+std::optional<JpegHeaderInfo> ProbeJpegFile(const std::string& path);
+std::optional<JpegHeaderInfo> ProbeJpegMemory(const uint8_t* data, size_t size);
+
+// Decodes source and writes a Windows BMP at destination.
+// mode 0 full colour, 1 grayscale, 2 quantized to 236 colours with
+// Floyd-Steinberg dithering; any other value acts as 0.
+// Returns 1 when the BMP was written completely, 0 otherwise.
+int ConvertJpegToBmp(const std::string& source, const std::string& destination, int mode);
+
+// Loads a GIF or PNG (kImageGif, kImagePng) and saves it as BMP. Returns 1
+// when the source loaded, whether or not the BMP could be written.
+int ConvertImageToBmp(const std::string& source, const std::string& destination, int type);

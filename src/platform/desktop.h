@@ -1,0 +1,80 @@
+#pragma once
+
+// The desktop: what stands in for the system's wallpaper call, its desktop
+// colour and its screen size. One back end per kind of desktop (X11 root
+// window, GNOME, Cinnamon, MATE, XFCE, KDE Plasma, wlroots), chosen once
+// from the running desktop; TAVREL32_DESKTOP=x11root|gnome|cinnamon|mate|
+// xfce|kde|sway|wlroots|none forces one.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// What the desktop is asked to show; the tile and style values are those
+// stored as "TileWallpaper" and "WallpaperStyle".
+struct DesktopPicture {
+    std::string path; // a BMP file; empty removes the picture
+    bool tile = false;
+    int style = 0;        // 0 centre (or tile when `tile`), 2 stretch
+    uint32_t color = 0;   // 0x00BBGGRR, shown around a centred picture
+};
+
+class DesktopBackend {
+public:
+    virtual ~DesktopBackend() = default;
+    virtual std::string Name() const = 0;
+    // Shows the picture on every monitor (laid out within each monitor's
+    // rectangle). False with a reason when the desktop refused or cannot be
+    // reached.
+    virtual bool Show(const DesktopPicture& picture, std::string* error) = 0;
+    // The desktop's background colour, when the desktop keeps one.
+    virtual std::optional<uint32_t> BackgroundColor() { return std::nullopt; }
+    // Changes only the colour of the running desktop.
+    virtual bool SetBackgroundColor(uint32_t color, std::string* error) { return true; }
+};
+
+// Creates a back end by its name (the names of TAVREL32_DESKTOP); null for
+// an unknown name.
+std::unique_ptr<DesktopBackend> CreateDesktopBackend(const std::string& name);
+// The name the loader picks for this session.
+std::string DetectDesktopName();
+// The back end in use, created on first use. Tests may replace it.
+DesktopBackend& ActiveDesktop();
+void SetActiveDesktop(std::unique_ptr<DesktopBackend> backend);
+
+// GetSysColor / SetSysColors for the desktop colour (0x00BBGGRR).
+uint32_t GetDesktopColor();
+bool SetDesktopColor(uint32_t color);
+
+// The wallpaper system call: stores path as "Wallpaper" of
+// "Control Panel\Desktop", has the active desktop show it with the stored
+// "TileWallpaper", "WallpaperStyle" and the desktop colour, then runs the
+// settings-change handlers before returning. False with a reason when the
+// desktop could not show it (the value is stored all the same).
+bool SetDeskWallpaper(const std::string& path, std::string* error = nullptr);
+
+// Our windows' handler of the settings-change notice; runs inside
+// SetDeskWallpaper. Returns an id for RemoveSettingChangeHandler.
+int AddSettingChangeHandler(std::function<void()> handler);
+void RemoveSettingChangeHandler(int id);
+
+// The logon screen: makes the display manager's greeter show the picture
+// where the user may change it. False with a message for the user (for
+// example that administrator rights are needed).
+bool SetLogonWallpaper(const DesktopPicture& picture, std::string* message);
+
+// Width and height of the primary screen in device pixels.
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+ScreenSize PrimaryScreenSize();
+// Tests fix the screen size; a size of 0 x 0 removes the override.
+void SetScreenSizeOverride(ScreenSize size);
+
+} // namespace platform

@@ -1,0 +1,531 @@
+#include "platform/registry.h"
+
+#include "platform/paths.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace platform {
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+const char* RootName(RootKey root)
+{
+    return root == RootKey::Users ? "HKEY_USERS" : "HKEY_CURRENT_USER";
+}
+
+// The keys a fresh desktop already has; the wallpaper and colour code opens
+// them without creating them.
+RegKeys FreshKeys()
+{
+    RegKeys k;
+    k[RegistryStore::FullName(RootKey::CurrentUser, "Control Panel\\Desktop")];
+    k[RegistryStore::FullName(RootKey::CurrentUser, "Control Panel\\Colors")];
+    k[RegistryStore::FullName(RootKey::Users, ".DEFAULT\\Control Panel\\Desktop")];
+    k[RegistryStore::FullName(RootKey::Users, ".DEFAULT\\Control Panel\\Colors")];
+    return k;
+}
+
+const char kHeader[] = "; Tavrel 32 settings. Kept by the program; edit only while it is not running.\n";
+
+void AppendEscaped(std::string& out, const std::string& s)
+{
+    static const char hex[] = "0123456789abcdef";
+    for (unsigned char c : s) {
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = Lower(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Parses a quoted, escaped text starting at s[pos] == '"'; pos ends after the
+// closing quote.
+bool ParseQuoted(const std::string& s, size_t& pos, std::string& out)
+{
+    if (pos >= s.size() || s[pos] != '"')
+        return false;
+    ++pos;
+    out.clear();
+    while (pos < s.size()) {
+        char c = s[pos++];
+        if (c == '"')
+            return true;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (pos >= s.size())
+            return false;
+        char e = s[pos++];
+        if (e == 'x') {
+            if (pos + 2 > s.size())
+                return false;
+            int h = HexDigit(s[pos]), l = HexDigit(s[pos + 1]);
+            if (h < 0 || l < 0)
+                return false;
+            out += static_cast<char>(h * 16 + l);
+            pos += 2;
+        } else if (e == '\\' || e == '"') {
+            out += e;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool ParseHexBytes(const std::string& s, std::string& out)
+{
+    out.clear();
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == ',' || s[i] == ' ') {
+            ++i;
+            continue;
+        }
+        if (i + 2 > s.size())
+            return false;
+        int h = HexDigit(s[i]), l = HexDigit(s[i + 1]);
+        if (h < 0 || l < 0)
+            return false;
+        out += static_cast<char>(h * 16 + l);
+        i += 2;
+    }
+    return true;
+}
+
+std::string ReadWholeFile(int fd, bool& ok)
+{
+    std::string text;
+    char buf[8192];
+    ok = true;
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+bool WriteAll(int fd, const std::string& s)
+{
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = write(fd, s.data() + done, s.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads and parses the file; a damaged one is moved aside and reported.
+RegKeys LoadFile(const std::string& file)
+{
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return FreshKeys();
+    bool ok = false;
+    std::string text = ReadWholeFile(fd, ok);
+    close(fd);
+    if (!ok)
+        return FreshKeys();
+    if (auto keys = RegistryStore::Parse(text))
+        return *keys;
+    char stamp[32];
+    std::time_t t = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
+    std::string aside = file + ".damaged-" + stamp;
+    if (std::rename(file.c_str(), aside.c_str()) == 0)
+        std::fprintf(stderr, "tavrel32: the settings file %s could not be read; it was kept as %s and "
+                             "the settings start afresh\n",
+                     file.c_str(), aside.c_str());
+    else
+        std::fprintf(stderr, "tavrel32: the settings file %s could not be read; the settings start "
+                             "afresh for this run\n",
+                     file.c_str());
+    return FreshKeys();
+}
+
+} // namespace
+
+bool NameLess::operator()(const std::string& a, const std::string& b) const
+{
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        char x = Lower(a[i]), y = Lower(b[i]);
+        if (x != y)
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    return a.size() < b.size();
+}
+
+std::string RegistryStore::FullName(RootKey root, const std::string& path)
+{
+    std::string p = path;
+    while (!p.empty() && p.front() == '\\')
+        p.erase(0, 1);
+    while (!p.empty() && p.back() == '\\')
+        p.pop_back();
+    return p.empty() ? std::string(RootName(root)) : std::string(RootName(root)) + "\\" + p;
+}
+
+std::string RegistryStore::FilePath() { return ConfigDir() + "/settings.reg"; }
+
+std::string RegistryStore::Serialize(const RegKeys& keys)
+{
+    std::string out = kHeader;
+    char num[16];
+    for (const auto& [key, values] : keys) {
+        out += "\n[";
+        AppendEscaped(out, key);
+        out += "]\n";
+        for (const auto& [name, v] : values) {
+            out += '"';
+            AppendEscaped(out, name);
+            out += "\"=";
+            const bool plainString = v.type == kRegSz && !v.data.empty() && v.data.back() == '\0' &&
+                                     v.data.find('\0') == v.data.size() - 1;
+            if (plainString) {
+                out += '"';
+                AppendEscaped(out, v.data.substr(0, v.data.size() - 1));
+                out += '"';
+            } else if (v.type == kRegDword && v.data.size() == 4) {
+                uint32_t d = 0;
+                std::memcpy(&d, v.data.data(), 4);
+                std::snprintf(num, sizeof num, "dword:%08x", d);
+                out += num;
+            } else {
+                std::snprintf(num, sizeof num, "hex(%x):", v.type);
+                out += num;
+                for (size_t i = 0; i < v.data.size(); ++i) {
+                    std::snprintf(num, sizeof num, i ? ",%02x" : "%02x",
+                                  static_cast<unsigned char>(v.data[i]));
+                    out += num;
+                }
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+std::optional<RegKeys> RegistryStore::Parse(const std::string& text)
+{
+    RegKeys keys;
+    RegValues* cur = nullptr;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            if (line.back() != ']')
+                return std::nullopt;
+            // Key names are written with the value escapes; read them back the same way.
+            std::string quoted = "\"" + line.substr(1, line.size() - 2) + "\"";
+            std::string name;
+            size_t p = 0;
+            if (!ParseQuoted(quoted, p, name) || p != quoted.size() || name.empty())
+                return std::nullopt;
+            cur = &keys[name];
+            continue;
+        }
+        if (!cur || line[0] != '"')
+            return std::nullopt;
+        size_t p = 0;
+        std::string name;
+        if (!ParseQuoted(line, p, name) || p >= line.size() || line[p] != '=')
+            return std::nullopt;
+        ++p;
+        RegValue v;
+        if (p < line.size() && line[p] == '"') {
+            std::string s;
+            if (!ParseQuoted(line, p, s) || p != line.size())
+                return std::nullopt;
+            v.type = kRegSz;
+            v.data = s + '\0';
+        } else if (line.compare(p, 6, "dword:") == 0) {
+            std::string digits = line.substr(p + 6);
+            if (digits.size() != 8)
+                return std::nullopt;
+            uint32_t d = 0;
+            for (char c : digits) {
+                int h = HexDigit(c);
+                if (h < 0)
+                    return std::nullopt;
+                d = d * 16 + static_cast<uint32_t>(h);
+            }
+            v.type = kRegDword;
+            v.data.assign(reinterpret_cast<const char*>(&d), 4);
+        } else if (line.compare(p, 4, "hex(") == 0) {
+            size_t close = line.find("):", p);
+            if (close == std::string::npos || close == p + 4 || close - p - 4 > 8)
+                return std::nullopt;
+            uint32_t type = 0;
+            for (size_t i = p + 4; i < close; ++i) {
+                int h = HexDigit(line[i]);
+                if (h < 0)
+                    return std::nullopt;
+                type = type * 16 + static_cast<uint32_t>(h);
+            }
+            v.type = type;
+            if (!ParseHexBytes(line.substr(close + 2), v.data))
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+        (*cur)[name] = std::move(v);
+    }
+    return keys;
+}
+
+RegKeys RegistryStore::Load() { return LoadFile(FilePath()); }
+
+bool RegistryStore::Update(const std::function<void(RegKeys&)>& apply, std::string* error)
+{
+    auto fail = [&](const std::string& what) {
+        if (error)
+            *error = what + ": " + std::strerror(errno);
+        return false;
+    };
+    const std::string file = FilePath();
+    const std::string lockPath = file + ".lock";
+    int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0)
+        return fail("cannot open " + lockPath);
+    while (flock(lock, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            close(lock);
+            return fail("cannot lock " + lockPath);
+        }
+    }
+    RegKeys keys = LoadFile(file);
+    apply(keys);
+    const std::string text = Serialize(keys);
+
+    std::string tmp = file + ".XXXXXX";
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    bool ok = fd >= 0;
+    if (!ok) {
+        fail("cannot create a file beside " + file);
+    } else {
+        fchmod(fd, 0600);
+        if (!WriteAll(fd, text) || fsync(fd) != 0) {
+            ok = false;
+            fail("cannot write " + tmp);
+        }
+        if (close(fd) != 0 && ok) {
+            ok = false;
+            fail("cannot write " + tmp);
+        }
+        if (ok && std::rename(tmp.c_str(), file.c_str()) != 0) {
+            ok = false;
+            fail("cannot replace " + file);
+        }
+        if (!ok)
+            unlink(tmp.c_str());
+    }
+    flock(lock, LOCK_UN);
+    close(lock);
+    return ok;
+}
+
+bool RegistryStore::DeleteKey(RootKey root, const std::string& path)
+{
+    const std::string full = FullName(root, path);
+    return Update([&](RegKeys& keys) {
+        NameLess less;
+        for (auto it = keys.begin(); it != keys.end();) {
+            const std::string& k = it->first;
+            bool match = !less(k, full) && !less(full, k);
+            if (!match && k.size() > full.size() && k[full.size()] == '\\') {
+                std::string head = k.substr(0, full.size());
+                match = !less(head, full) && !less(full, head);
+            }
+            it = match ? keys.erase(it) : std::next(it);
+        }
+    });
+}
+
+} // namespace platform
+
+using platform::RegistryStore;
+using platform::RegValue;
+
+CRegistryKey::CRegistryKey(platform::RootKey root, const std::string& path, bool create)
+    : m_FullName(RegistryStore::FullName(root, path)), m_Create(create)
+{
+    platform::RegKeys keys = RegistryStore::Load();
+    auto it = keys.find(m_FullName);
+    if (it != keys.end()) {
+        m_IsOpen = true;
+        m_Values = it->second;
+    } else if (create) {
+        // Created when the key is stored, together with its parents.
+        m_IsOpen = true;
+        m_CreatePending = true;
+    }
+}
+
+CRegistryKey::~CRegistryKey() { Flush(); }
+
+const RegValue* CRegistryKey::Find(const std::string& name) const
+{
+    auto it = m_Values.find(name);
+    return it == m_Values.end() ? nullptr : &it->second;
+}
+
+bool CRegistryKey::QueryBytes(const std::string& name, size_t bufSize, std::string& out) const
+{
+    if (!m_IsOpen)
+        return false;
+    const RegValue* v = Find(name);
+    if (!v || v->data.size() > bufSize)
+        return false;
+    out = v->data;
+    return true;
+}
+
+bool CRegistryKey::ReadString(const std::string& name, std::string& target, size_t maxSize) const
+{
+    std::string bytes;
+    if (!QueryBytes(name, maxSize, bytes))
+        return false;
+    size_t nul = bytes.find('\0');
+    target = nul == std::string::npos ? bytes : bytes.substr(0, nul);
+    return true;
+}
+
+bool CRegistryKey::ReadDword(const std::string& name, uint32_t& target) const
+{
+    std::string bytes;
+    if (!QueryBytes(name, 4, bytes))
+        return false;
+    // Fewer than 4 stored bytes replace only the low bytes, as a short read
+    // into the caller's buffer does.
+    std::memcpy(&target, bytes.data(), bytes.size());
+    return true;
+}
+
+bool CRegistryKey::ReadInt(const std::string& name, int& target) const
+{
+    uint32_t v = static_cast<uint32_t>(target);
+    if (!ReadDword(name, v))
+        return false;
+    target = static_cast<int>(v);
+    return true;
+}
+
+bool CRegistryKey::ReadLong(const std::string& name, long& target) const
+{
+    uint32_t v = static_cast<uint32_t>(target);
+    if (!ReadDword(name, v))
+        return false;
+    target = static_cast<long>(static_cast<int32_t>(v));
+    return true;
+}
+
+bool CRegistryKey::ReadShort(const std::string& name, uint16_t& target) const
+{
+    uint32_t v = target;
+    if (!ReadDword(name, v))
+        return false;
+    target = static_cast<uint16_t>(v & 0xffff);
+    return true;
+}
+
+bool CRegistryKey::ReadByte(const std::string& name, uint8_t& target) const
+{
+    uint32_t v = target;
+    if (!ReadDword(name, v))
+        return false;
+    target = static_cast<uint8_t>(v & 0xff);
+    return true;
+}
+
+bool CRegistryKey::WriteString(const std::string& name, const std::string& text)
+{
+    if (!m_IsOpen)
+        return false;
+    RegValue v{platform::kRegSz, text + '\0'};
+    m_Values[name] = v;
+    m_Pending[name] = v;
+    return true;
+}
+
+bool CRegistryKey::WriteDword(const std::string& name, uint32_t value)
+{
+    if (!m_IsOpen)
+        return false;
+    RegValue v{platform::kRegDword, std::string(reinterpret_cast<const char*>(&value), 4)};
+    m_Values[name] = v;
+    m_Pending[name] = v;
+    return true;
+}
+
+bool CRegistryKey::Flush(std::string* error)
+{
+    if (!m_IsOpen || (m_Pending.empty() && !m_CreatePending))
+        return true;
+    platform::RegValues pending;
+    pending.swap(m_Pending);
+    const bool create = m_CreatePending;
+    m_CreatePending = false;
+    const std::string full = m_FullName;
+    return RegistryStore::Update(
+        [&](platform::RegKeys& keys) {
+            if (create) {
+                // The registry creates the missing parents with the key.
+                for (size_t p = full.find('\\', full.find('\\') + 1); p != std::string::npos;
+                     p = full.find('\\', p + 1))
+                    keys[full.substr(0, p)];
+            }
+            auto& values = keys[full];
+            for (auto& [name, v] : pending)
+                values[name] = v;
+        },
+        error);
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Starts the program. Without a display it brings its own: an Xvfb screen
+# (kept alive with -noreset, so the wallpaper pixmap survives), openbox and
+# a session bus, and writes a screenshot of that screen into the build
+# folder every few seconds so the headless program can be looked at.
+set -u
+prog=${1:?usage: run.sh PROGRAM [ARGS...]}
+shift
+builddir=$(cd "$(dirname "$prog")" && pwd)
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$prog" "$@"
+fi
+
+tmp=$(mktemp -d)
+cleanup() {
+  kill "${shot_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -noreset -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$tmp/display" ] && break
+  sleep 0.05
+done
+if [ ! -s "$tmp/display" ]; then
+  echo "Xvfb did not start:" >&2
+  cat "$tmp/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$(cat "$tmp/display")"
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+
+shot="$builddir/screenshot.png"
+( while sleep 3; do import -window root "$shot.tmp.png" 2>/dev/null && mv -f "$shot.tmp.png" "$shot"; done ) &
+shot_pid=$!
+
+echo "No display here: running on the virtual screen $DISPLAY."
+echo "A screenshot of it is written to $shot every 3 seconds."
+echo "Other programs can use it with DISPLAY=$DISPLAY (for example xdotool). Ctrl+C stops."
+if command -v dbus-run-session >/dev/null 2>&1; then
+  dbus-run-session -- "$prog" "$@"
+else
+  "$prog" "$@"
+fi
+status=$?
+import -window root "$shot" 2>/dev/null
+exit $status
