@@ -1,0 +1,21 @@
+#pragma once
+
+// Factories of the desktop back ends, one file each. A factory returns null
+// when its desktop cannot be used in this session.
+
+#include "platform/desktop.h"
+
+#include <memory>
+
+namespace platform {
+
+std::unique_ptr<DesktopBackend> CreateX11RootBackend();   // desktop_x11root.cpp
+std::unique_ptr<DesktopBackend> CreateGnomeBackend();     // desktop_gsettings.cpp
+std::unique_ptr<DesktopBackend> CreateCinnamonBackend();  // desktop_gsettings.cpp
+std::unique_ptr<DesktopBackend> CreateMateBackend();      // desktop_gsettings.cpp
+std::unique_ptr<DesktopBackend> CreateXfceBackend();      // desktop_xfce.cpp
+std::unique_ptr<DesktopBackend> CreateKdeBackend();       // desktop_kde.cpp
+std::unique_ptr<DesktopBackend> CreateSwayBackend();      // desktop_wlroots.cpp
+std::unique_ptr<DesktopBackend> CreateWlrootsBackend();   // desktop_wlroots.cpp
+
+} // namespace platform
