@@ -1,0 +1,159 @@
+#include "platform/registry.h"
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+const char kKey[] = "Software\\Helmar Software\\Tavrel\\1.0";
+
+class RegistryTest : public ::testing::Test {
+protected:
+    testenv::PrivateHome home;
+};
+
+TEST_F(RegistryTest, ValuesWrittenByOneProcessKeepTheirTypesInAnother)
+{
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        CRegistryKey key(HKEY_CURRENT_USER, kKey, true);
+        bool ok = key.WriteDword("Timeout", 0xfffffff6u) && key.WriteString("LastDir", "/home/u/P\xe9 \"x\"\n") &&
+                  key.WriteString("Empty", "") && key.Flush();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    platform::RegKeys keys = platform::RegistryStore::Load();
+    const auto& values = keys.at(platform::RegistryStore::FullName(HKEY_CURRENT_USER, kKey));
+    EXPECT_EQ(values.at("Timeout").type, platform::kRegDword);
+    EXPECT_EQ(values.at("LastDir").type, platform::kRegSz);
+
+    CRegistryKey key(HKEY_CURRENT_USER, kKey, false);
+    ASSERT_TRUE(key.IsOpen());
+    int timeout = 0;
+    std::string dir, empty = "unchanged";
+    EXPECT_TRUE(key.ReadInt("timeout", timeout)); // names ignore case
+    EXPECT_EQ(timeout, -10);
+    EXPECT_TRUE(key.ReadString("LastDir", dir));
+    EXPECT_EQ(dir, "/home/u/P\xe9 \"x\"\n");
+    EXPECT_TRUE(key.ReadString("Empty", empty));
+    EXPECT_EQ(empty, "");
+}
+
+TEST_F(RegistryTest, StringsNeedingMoreThanTheBufferCountAsMissing)
+{
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, kKey, true);
+        key.WriteString("Fits", std::string(255, 'a'));
+        key.WriteString("TooLong", std::string(256, 'b'));
+    }
+    CRegistryKey key(HKEY_CURRENT_USER, kKey, false);
+    std::string fits, tooLong = "kept";
+    EXPECT_TRUE(key.ReadString("Fits", fits));
+    EXPECT_EQ(fits.size(), 255u);
+    EXPECT_FALSE(key.ReadString("TooLong", tooLong));
+    EXPECT_EQ(tooLong, "kept");
+}
+
+TEST_F(RegistryTest, NarrowReadsKeepTheLowBitsAndFailuresLeaveTheTarget)
+{
+    CRegistryKey key(HKEY_CURRENT_USER, kKey, true);
+    key.WriteDword("Wide", 0x12345678u);
+    uint16_t s = 0;
+    uint8_t b = 0;
+    EXPECT_TRUE(key.ReadShort("Wide", s));
+    EXPECT_TRUE(key.ReadByte("Wide", b));
+    EXPECT_EQ(s, 0x5678);
+    EXPECT_EQ(b, 0x78);
+
+    int untouched = 42;
+    EXPECT_FALSE(key.ReadInt("Missing", untouched));
+    EXPECT_EQ(untouched, 42);
+    // A string is not examined for its type: a 5-byte "1234\0" does not fit 4 bytes.
+    key.WriteString("Text", "1234");
+    EXPECT_FALSE(key.ReadInt("Text", untouched));
+    EXPECT_EQ(untouched, 42);
+}
+
+TEST_F(RegistryTest, OpeningWithoutCreatingFailsForAMissingKey)
+{
+    CRegistryKey missing(HKEY_CURRENT_USER, kKey, false);
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_FALSE(missing.WriteDword("Timeout", 5));
+    std::string s;
+    EXPECT_FALSE(missing.ReadString("x", s));
+    EXPECT_TRUE(missing.Flush());
+    EXPECT_FALSE(CRegistryKey(HKEY_CURRENT_USER, kKey, false).IsOpen());
+
+    { CRegistryKey created(HKEY_CURRENT_USER, kKey, true); }
+    EXPECT_TRUE(CRegistryKey(HKEY_CURRENT_USER, kKey, false).IsOpen());
+    // Creating a key creates its parents, as the registry does.
+    EXPECT_TRUE(CRegistryKey(HKEY_CURRENT_USER, "software\\helmar software", false).IsOpen());
+}
+
+TEST_F(RegistryTest, AFreshStoreHasTheDesktopKeysAndDeletedKeysStayDeleted)
+{
+    for (auto [root, path] : {std::pair{HKEY_CURRENT_USER, "Control Panel\\Desktop"},
+                              std::pair{HKEY_CURRENT_USER, "Control Panel\\Colors"},
+                              std::pair{HKEY_USERS, ".DEFAULT\\Control Panel\\Desktop"},
+                              std::pair{HKEY_USERS, ".DEFAULT\\Control Panel\\Colors"}})
+        EXPECT_TRUE(CRegistryKey(root, path, false).IsOpen()) << path;
+
+    ASSERT_TRUE(platform::RegistryStore::DeleteKey(HKEY_USERS, ".DEFAULT\\Control Panel\\Colors"));
+    EXPECT_FALSE(CRegistryKey(HKEY_USERS, ".DEFAULT\\Control Panel\\Colors", false).IsOpen());
+    EXPECT_TRUE(CRegistryKey(HKEY_USERS, ".DEFAULT\\Control Panel\\Desktop", false).IsOpen());
+}
+
+TEST_F(RegistryTest, TheFileIsPrivateAndADamagedOneIsKeptAside)
+{
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, kKey, true);
+        key.WriteDword("Timeout", 60);
+    }
+    const std::string file = platform::RegistryStore::FilePath();
+    struct stat st{};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    ASSERT_TRUE(testenv::WriteFile(file, "[HKEY_CURRENT_USER\\x]\nnot a value line\n"));
+    EXPECT_FALSE(CRegistryKey(HKEY_CURRENT_USER, kKey, false).IsOpen());
+    int aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
+        if (e.path().filename().string().find("settings.reg.damaged-") == 0) {
+            ++aside;
+            EXPECT_NE(testenv::ReadFile(e.path().string()).find("not a value line"), std::string::npos);
+        }
+    EXPECT_EQ(aside, 1);
+}
+
+TEST_F(RegistryTest, TheFileFormatRoundTripsAnyBytes)
+{
+    platform::RegKeys keys;
+    auto& v = keys["HKEY_CURRENT_USER\\A [b] \"c\"\\\xff"];
+    v["quote\"back\\slash"] = {platform::kRegSz, std::string("tab\there\x01\x7f\xc3\xa9", 10) + '\0'};
+    v["raw"] = {platform::kRegBinary, std::string("\0\1\2", 3)};
+    v["nul inside"] = {platform::kRegSz, std::string("a\0b\0", 4)};
+    v["n"] = {platform::kRegDword, std::string("\x01\x00\x00\x80", 4)};
+    auto back = platform::RegistryStore::Parse(platform::RegistryStore::Serialize(keys));
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->size(), 1u);
+    const auto& w = back->begin()->second;
+    EXPECT_EQ(back->begin()->first, keys.begin()->first);
+    ASSERT_EQ(w.size(), v.size());
+    for (const auto& [name, value] : v) {
+        ASSERT_TRUE(w.count(name)) << name;
+        EXPECT_EQ(w.at(name).type, value.type) << name;
+        EXPECT_EQ(w.at(name).data, value.data) << name;
+    }
+}
+
+} // namespace
