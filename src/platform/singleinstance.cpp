@@ -1,0 +1,161 @@
+#include "platform/singleinstance.h"
+
+#include "platform/paths.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr int kConnectMs = 1000;
+constexpr int kReplyMs = 5000;
+// Messages are one line; anything longer is not ours.
+constexpr qint64 kMaxMessage = 4096;
+
+QByteArray ReadLine(QLocalSocket& s, int timeoutMs)
+{
+    QByteArray data;
+    QElapsedTimer t;
+    t.start();
+    while (!data.contains('\n') && data.size() < kMaxMessage) {
+        if (s.bytesAvailable() == 0 && !s.waitForReadyRead(qMax(1, timeoutMs - int(t.elapsed()))))
+            break;
+        data += s.read(kMaxMessage - data.size());
+    }
+    int nl = data.indexOf('\n');
+    return nl < 0 ? QByteArray() : data.left(nl);
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent)
+{
+    const QString dir = QFile::decodeName(QByteArray::fromStdString(RuntimeDir()));
+    QByteArray display = qgetenv("WAYLAND_DISPLAY");
+    if (display.isEmpty())
+        display = qgetenv("DISPLAY");
+    // One instance per desktop: the display is part of the name.
+    QString suffix = QString::fromLocal8Bit(display).replace(QLatin1Char('/'), QLatin1Char('_'));
+    m_SocketPath = dir + QLatin1Char('/') + name + (suffix.isEmpty() ? QString() : QLatin1Char('-') + suffix) +
+                   QStringLiteral(".socket");
+    m_LockPath = m_SocketPath + QStringLiteral(".lock");
+    m_ReplyText = "OK";
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_Server) {
+        m_Server->close();
+        QFile::remove(m_SocketPath);
+    }
+    if (m_LockFd >= 0)
+        close(m_LockFd);
+}
+
+bool SingleInstance::Send(const QByteArray& message, QByteArray* reply)
+{
+    QLocalSocket s;
+    s.connectToServer(m_SocketPath);
+    if (!s.waitForConnected(kConnectMs))
+        return false;
+    s.write(message + '\n');
+    if (!s.waitForBytesWritten(kReplyMs))
+        return false;
+    QByteArray r = ReadLine(s, kReplyMs);
+    if (reply)
+        *reply = r;
+    s.disconnectFromServer();
+    return !r.isEmpty();
+}
+
+SingleInstance::Role SingleInstance::Start(const QByteArray& message)
+{
+    if (Send(message, &m_Reply))
+        return Role::Secondary;
+
+    const QByteArray lockPath = QFile::encodeName(m_LockPath);
+    m_LockFd = open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_LockFd < 0) {
+        m_Error = QStringLiteral("cannot open %1: %2").arg(m_LockPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return Role::Failed;
+    }
+    // The lock is held by the running instance for its whole life. While
+    // somebody holds it, keep trying to reach that instance; it may be busy
+    // starting up.
+    QElapsedTimer t;
+    t.start();
+    while (flock(m_LockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            m_Error = QStringLiteral("cannot lock %1").arg(m_LockPath);
+            return Role::Failed;
+        }
+        if (Send(message, &m_Reply)) {
+            close(m_LockFd);
+            m_LockFd = -1;
+            return Role::Secondary;
+        }
+        if (t.elapsed() > 10000) {
+            m_Error = QStringLiteral("another instance holds %1 but does not answer").arg(m_LockPath);
+            close(m_LockFd);
+            m_LockFd = -1;
+            return Role::Failed;
+        }
+        QThread::msleep(50);
+    }
+    // Nobody runs: a socket left behind is stale.
+    QFile::remove(m_SocketPath);
+    m_Server = new QLocalServer(this);
+    m_Server->setSocketOptions(QLocalServer::NoOptions);
+    if (!m_Server->listen(m_SocketPath)) {
+        m_Error = m_Server->errorString();
+        delete m_Server;
+        m_Server = nullptr;
+        return Role::Failed;
+    }
+    connect(m_Server, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
+    return Role::Primary;
+}
+
+void SingleInstance::OnNewConnection()
+{
+    while (QLocalSocket* s = m_Server->nextPendingConnection()) {
+        connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+        // The folder is private already; the peer's user is checked as well.
+        ucred cred{};
+        socklen_t len = sizeof cred;
+        if (getsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+            cred.uid != geteuid()) {
+            s->abort();
+            continue;
+        }
+        connect(s, &QLocalSocket::readyRead, this, [this, s] {
+            if (!s->canReadLine()) {
+                if (s->bytesAvailable() > kMaxMessage)
+                    s->abort();
+                return;
+            }
+            const QByteArray msg = s->readLine(kMaxMessage).trimmed();
+            const QByteArray saved = m_ReplyText;
+            Q_EMIT messageReceived(msg);
+            s->write(m_ReplyText + '\n');
+            m_ReplyText = saved;
+            s->flush();
+            s->disconnectFromServer();
+        });
+    }
+}
+
+} // namespace platform

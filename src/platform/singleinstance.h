@@ -1,0 +1,61 @@
+#pragma once
+
+// One running instance per user and display: a local socket in the user's
+// runtime folder, guarded by a lock file that the running instance holds for
+// its whole life. A start that reaches the socket hands its message over and
+// ends; a socket left by an instance that was killed is removed, since its
+// lock went with it.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+namespace platform {
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Role { Primary, Secondary, Failed };
+
+    // `name` makes the socket and lock names; tests use their own.
+    explicit SingleInstance(const QString& name = QStringLiteral("tavrel32"), QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Becomes the running instance, or delivers `message` to the one that
+    // runs. Secondary means the running instance answered; the reply it sent
+    // is in reply().
+    Role Start(const QByteArray& message);
+
+    // Sends a message to the running instance without ever becoming one;
+    // false when none runs.
+    bool Send(const QByteArray& message, QByteArray* reply = nullptr);
+
+    QByteArray reply() const { return m_Reply; }
+    QString socketPath() const { return m_SocketPath; }
+    QString errorString() const { return m_Error; }
+
+    // The running instance answers each message with this text; a handler of
+    // messageReceived may replace it through setReplyText before returning.
+    void setReplyText(const QByteArray& text) { m_ReplyText = text; }
+
+Q_SIGNALS:
+    void messageReceived(const QByteArray& message);
+
+private:
+    void OnNewConnection();
+
+    QString m_SocketPath;
+    QString m_LockPath;
+    int m_LockFd = -1;
+    QLocalServer* m_Server = nullptr;
+    QByteArray m_Reply;
+    QByteArray m_ReplyText;
+    QString m_Error;
+};
+
+// The message a second start sends to the first.
+inline constexpr char kRestoreMessage[] = "TavrelRestoreWindow";
+
+} // namespace platform
