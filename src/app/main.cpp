@@ -1,7 +1,7 @@
-#include <cstdio>
+#include "app/wallpaperapp.h"
 
 int main(int argc, char** argv)
 {
-    std::puts("Tavrel 32");
-    return 0;
+    CWallpaperApp app;
+    return app.Run(argc, argv);
 }

@@ -1,0 +1,4 @@
+#include "mainwnd/wallpaperdlg.h"
+
+// The list font.
+void CWallpaperDlg::CreateListFont() {}

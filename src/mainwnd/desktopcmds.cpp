@@ -1,0 +1,4 @@
+#include "mainwnd/wallpaperdlg.h"
+
+// Hiding the desktop icons.
+void CWallpaperDlg::ApplyDesktopIconsAtStart() {}

@@ -1,0 +1,262 @@
+#include "mainwnd/wallpaperdlg.h"
+
+#include "app/commands.h"
+#include "engine/applier.h"
+#include "platform/desktop.h"
+#include "platform/osinfo.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+QString AppName() { return QStringLiteral("Tavrel 32"); }
+
+// The file name with its extension; Linux shows extensions.
+QString FileTitle(const std::string& path)
+{
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
+}
+
+} // namespace
+
+CWallpaperDlg::CWallpaperDlg(const CommandLine& commandLine, int startShowState, QWidget* parent)
+    : QDialog(parent), m_StartShowState(startShowState)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    // The constructor's values before the settings are loaded.
+    m_Settings.HideWhenMinimized = 1;
+    m_Settings.ViewToolBar = 1;
+    m_Settings.ExitConfirmation = 1;
+    m_Settings.OwnerDrawnMenu = 1;
+    if (commandLine.clearOwnerDrawnMenu)
+        m_Settings.OwnerDrawnMenu = 0;
+    m_ChangeAndExit = commandLine.changeAndExit;
+    if (commandLine.showAdvancedOptions)
+        m_Settings.ShowAdvancedOptions = 1;
+    m_List.m_FileName = commandLine.listPath;
+
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    for (int size : {16, 22, 32, 48, 256})
+        m_Icon.addFile(QStringLiteral(":/icons/tavrel32-%1.png").arg(size));
+    resize(372, 254);
+    BuildMenuBar();
+    m_Placeholder = new QLabel(this);
+    m_Placeholder->setObjectName(QStringLiteral("listPlaceholder"));
+}
+
+CWallpaperDlg::~CWallpaperDlg() = default;
+
+bool CWallpaperDlg::OnInitDialog()
+{
+    // 2. Program icon.
+    setWindowIcon(m_Icon);
+    // 3. The random rotation's generator starts from the time.
+    // (filled in by the rotation)
+    // 4.
+    BuildPopupMenus();
+    // 5. A 16-bit system is refused.
+    if (GetOsPlatform() == 0) {
+        QMessageBox::information(this, AppName(), QStringLiteral("This program will not operate under 16-bit Windows"));
+        m_ExitCode = 1;
+        QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
+    }
+    // 6.
+    LoadSettings();
+    // 7.
+    CreateListFont();
+    // 8., 9.
+    LoadListFile();
+    // 10.
+    UpdateTitle();
+    // 11.
+    ShowTimeLeft();
+    // 12.
+    ApplyStayOnTop();
+    // 13., 14.
+    StartChangeTimer();
+    // 15.
+    LoadToolbarImages();
+    LayoutControls();
+    // 16., 17.
+    RebuildFileMenu();
+    // 18. Dropped files (filled in by the list commands).
+    // 20., 21.
+    CreateTooltips();
+    // 22.
+    RegisterHotKeys();
+    // 23.
+    if (m_Settings.ChangeAtStartup)
+        PostCommand(cmd::NextWallpaper);
+    // 24.
+    if (m_Settings.StartMinimized || m_StartShowState == 6 || m_StartShowState == 7) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+        PostCommand(cmd::MinimizeHandling);
+    }
+    // 25.
+    if (m_ChangeAndExit) {
+        AdvanceWallpaper(+1);
+        PostCommand(cmd::Exit);
+    }
+    // 26.
+    if (m_Settings.m_ProgManHidden && GetOsVersion() >= 400)
+        ApplyDesktopIconsAtStart();
+    return true;
+}
+
+void CWallpaperDlg::PostCommand(int id)
+{
+    QMetaObject::invokeMethod(this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+}
+
+void CWallpaperDlg::OnCommand(int id)
+{
+    if (id == cmd::Exit) {
+        OnExit();
+        return;
+    }
+    if (OnWindowCommand(id) || OnDesktopCommand(id) || OnListCommand(id))
+        return;
+}
+
+void CWallpaperDlg::reject()
+{
+    // Escape and the window's close box are Exit, with its questions.
+    OnCommand(cmd::Exit);
+}
+
+void CWallpaperDlg::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    OnCommand(cmd::Exit);
+}
+
+void CWallpaperDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    LayoutControls();
+}
+
+void CWallpaperDlg::UpdateTitle()
+{
+    const QString name = m_List.m_FileName.empty() ? QStringLiteral("Untitled") : FileTitle(m_List.m_FileName);
+    setWindowTitle(name + QStringLiteral(" - Tavrel 32"));
+}
+
+void CWallpaperDlg::OnRestoreWindow()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    showNormal();
+    LayoutControls();
+    raise();
+    activateWindow();
+    if (GetOsVersion() >= 400)
+        RemoveTrayIcon();
+}
+
+void CWallpaperDlg::LoadSettings()
+{
+    SettingsEnvironment env;
+    env.systemDesktopColor = platform::GetDesktopColor();
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        env.screenBitsPerPixel = s->depth();
+    ::LoadSettings(m_Settings, env);
+    if (m_Settings.WindowPos) {
+        const WindowRect& r = *m_Settings.WindowPos;
+        setGeometry(int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top));
+    }
+}
+
+bool CWallpaperDlg::SaveSettings()
+{
+    SaveExtras extras;
+    extras.dataFile = m_List.m_FileName;
+    // Minimized or hidden, the window stores where it will come back.
+    const QRect g = (isMinimized() || isMaximized()) ? normalGeometry() : geometry();
+    if (g.isValid())
+        extras.windowPos = WindowRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    std::string error;
+    if (::SaveSettings(m_Settings, extras, &error))
+        return true;
+    std::fprintf(stderr, "tavrel32: the settings could not be saved: %s\n", error.c_str());
+    QMessageBox::warning(this, AppName(),
+                         QStringLiteral("The settings could not be saved:\n%1")
+                             .arg(QString::fromLocal8Bit(error.c_str())));
+    return false;
+}
+
+void CWallpaperDlg::OnExit()
+{
+    if (!m_ChangeAndExit) {
+        if (m_Settings.ExitConfirmation) {
+            auto answer = QMessageBox::question(
+                this, QStringLiteral("Exit"),
+                QStringLiteral("If you exit, Tavrel 32 will be disabled\n\nDo you want to exit?"),
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+            if (answer != QMessageBox::Yes)
+                return;
+        }
+        if (m_List.m_Modified) {
+            if (!m_List.m_FileName.empty()) {
+                if (SaveListTo(m_List.m_FileName))
+                    m_List.m_Modified = 0;
+            } else {
+                auto answer = QMessageBox::question(
+                    this, QStringLiteral("Exit"),
+                    QStringLiteral("Do you want to save your current wallpaper list before exiting?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+                if (answer == QMessageBox::Cancel || answer == QMessageBox::Escape)
+                    return;
+                if (answer == QMessageBox::Yes) {
+                    OnFileSaveAs();
+                    if (m_List.m_Modified)
+                        return;
+                }
+            }
+        }
+    }
+    SaveSettings();
+    StopChangeTimer();
+    if (GetOsVersion() >= 400)
+        RemoveTrayIcon();
+    m_ExitCode = 0;
+    done(QDialog::Accepted);
+}
+
+bool CWallpaperDlg::OnQueryEndSession(bool mayAsk)
+{
+    if (m_List.m_Modified) {
+        if (!m_List.m_FileName.empty()) {
+            if (SaveListTo(m_List.m_FileName))
+                m_List.m_Modified = 0;
+        } else if (mayAsk) {
+            OnRestoreWindow();
+            auto answer = QMessageBox::question(
+                this, AppName(), QStringLiteral("Do you want to save your current wallpaper list before exiting?"),
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+            if (answer == QMessageBox::Cancel)
+                return false;
+            if (answer == QMessageBox::Yes) {
+                OnFileSaveAs();
+                if (m_List.m_Modified)
+                    return false;
+            }
+        }
+    }
+    SaveSettings();
+    StopChangeTimer();
+    if (GetOsVersion() >= 400)
+        RemoveTrayIcon();
+    return true;
+}

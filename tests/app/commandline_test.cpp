@@ -1,0 +1,36 @@
+#include "app/commandline.h"
+
+#include <gtest/gtest.h>
+
+TEST(CommandLine, OnlyTheSecondCharacterOfASwitchCountsWithoutRegardToCase)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool m, n, x;
+    };
+    const Case cases[] = {
+        {{"/n"}, false, true, false},   {{"-x"}, false, false, true},  {{"/Max"}, true, false, false},
+        {{"-M", "/N", "/X"}, true, true, true}, {{"/q", "-"}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        CommandLine cl = ParseCommandLine(c.args);
+        EXPECT_EQ(cl.clearOwnerDrawnMenu, c.m) << c.args[0];
+        EXPECT_EQ(cl.changeAndExit, c.n) << c.args[0];
+        EXPECT_EQ(cl.showAdvancedOptions, c.x) << c.args[0];
+        EXPECT_EQ(cl.listPath, "");
+    }
+}
+
+TEST(CommandLine, TheFirstListArgumentIsTakenAndAbsolutePathsAreNotSwitches)
+{
+    CommandLine cl = ParseCommandLine({"/home/u/first.wpr", "/n", "second.wpr"});
+    EXPECT_EQ(cl.listPath, "/home/u/first.wpr");
+    EXPECT_TRUE(cl.changeAndExit);
+    ASSERT_EQ(cl.ignored.size(), 1u);
+    EXPECT_EQ(cl.ignored[0], "second.wpr");
+
+    // An existing file at the root is a path, not a switch.
+    EXPECT_EQ(ParseCommandLine({"/tmp"}).listPath, "/tmp");
+    EXPECT_EQ(ParseCommandLine({"--help"}).action, CommandLine::Action::Help);
+    EXPECT_EQ(ParseCommandLine({"--version", "x.wpr"}).action, CommandLine::Action::Version);
+}
