@@ -1,0 +1,44 @@
+#pragma once
+
+// A private X server for the desktop tests: Xvfb started with -displayfd (a
+// free display number) and -noreset (retained pixmaps outlive the clients
+// that made them), optionally with the openbox window manager and the
+// trayer tray host. Everything is stopped when the object goes.
+
+#include <string>
+#include <vector>
+
+namespace testenv {
+
+class XServer {
+public:
+    struct Options {
+        int width = 320;
+        int height = 240;
+        bool windowManager = false; // openbox
+        bool trayHost = false;      // trayer
+    };
+    XServer();
+    explicit XServer(const Options& options);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // ":N", or empty when Xvfb could not be started (the test should skip).
+    const std::string& Display() const { return m_Display; }
+    // Sets DISPLAY for this process (and so for the programs it starts).
+    void Export() const;
+
+private:
+    void StartHelper(const std::vector<std::string>& argv, const char* readyWindowClass);
+
+    std::string m_Display;
+    int m_Pid = -1;
+    std::vector<int> m_Helpers;
+};
+
+// Runs a command with arguments (no shell) and returns its exit status, or
+// -1 when it could not be started; stdout is collected into `out`.
+int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr, int timeoutMs = 30000);
+
+} // namespace testenv
