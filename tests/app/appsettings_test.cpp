@@ -135,7 +135,9 @@ TEST_F(SettingsTest, OldSystemsAndTheSwitchesForceTheProcessFlagsAndSaveThemForc
     int v = -1;
     EXPECT_TRUE(key.ReadInt("OwnerDrawnMenu", v));
     EXPECT_EQ(v, 0);
-    EXPECT_FALSE(key.ReadInt("ShowAdvancedOptions", v));
+    // The stored 0 written above stays: the switch's 1 is never saved.
+    EXPECT_TRUE(key.ReadInt("ShowAdvancedOptions", v));
+    EXPECT_EQ(v, 0);
 }
 
 TEST_F(SettingsTest, EverySavedValueComesBack)
