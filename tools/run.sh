@@ -32,6 +32,10 @@ if [ ! -s "$tmp/display" ]; then
   exit 1
 fi
 export DISPLAY=":$(cat "$tmp/display")"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 0700 "$tmp/runtime"
+  export XDG_RUNTIME_DIR="$tmp/runtime"
+fi
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 

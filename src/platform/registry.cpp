@@ -213,8 +213,10 @@ std::string RegistryStore::Serialize(const RegKeys& keys)
     std::string out = kHeader;
     char num[16];
     for (const auto& [key, values] : keys) {
+        // Key names are the program's own fixed texts and are written as they
+        // are, so the file reads like the registry's export format.
         out += "\n[";
-        AppendEscaped(out, key);
+        out += key;
         out += "]\n";
         for (const auto& [name, v] : values) {
             out += '"';
@@ -264,11 +266,8 @@ std::optional<RegKeys> RegistryStore::Parse(const std::string& text)
         if (line[0] == '[') {
             if (line.back() != ']')
                 return std::nullopt;
-            // Key names are written with the value escapes; read them back the same way.
-            std::string quoted = "\"" + line.substr(1, line.size() - 2) + "\"";
-            std::string name;
-            size_t p = 0;
-            if (!ParseQuoted(quoted, p, name) || p != quoted.size() || name.empty())
+            std::string name = line.substr(1, line.size() - 2);
+            if (name.empty())
                 return std::nullopt;
             cur = &keys[name];
             continue;
