@@ -1,9 +1,16 @@
 #pragma once
 
 // Reading Windows BMP files into 32-bit pixels for the desktop back ends and
-// the thumbnail: 1, 4, 8, 16, 24 and 32 bpp, RLE4 and RLE8, bit-field masks,
-// bottom-up and top-down rows. Pictures over the pixel limit of imagelib.h
-// are refused.
+// the thumbnail: 1, 4, 8, 16, 24 and 32 bpp, RLE4 and RLE8, bit-field masks
+// (after a 40-byte header or inside V2 to V5 headers), OS/2 12-byte core
+// headers, bottom-up and top-down rows. Alpha is not used. Pictures over the
+// pixel limit of imagelib.h are refused before anything is allocated.
+//
+// Damage: an uncompressed file that lacks any of its rows fails, so no half
+// picture reaches the desktop. Run-length data may end early or without its
+// end-of-bitmap code, as many writers leave it out: the pixels it never
+// reaches, like those its delta codes skip, take colour index 0. Indices past
+// the colour table are black. On failure `error` gets a short reason.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +20,10 @@
 
 struct BmpPixels {
     int width = 0;
-    int height = 0;                // always positive here
-    std::vector<uint32_t> argb;   // width x height, top row first, 0xAARRGGBB, alpha 0xff
+    int height = 0;             // always positive here
+    std::vector<uint32_t> argb; // width x height, top row first, 0xAARRGGBB, alpha 0xff
 };
 
 std::optional<BmpPixels> ReadBmpFile(const std::string& path, std::string* error = nullptr);
-std::optional<BmpPixels> ReadBmpMemory(const uint8_t* data, size_t size, std::string* error = nullptr);
+std::optional<BmpPixels> ReadBmpMemory(const uint8_t* data, size_t size,
+                                       std::string* error = nullptr);

@@ -24,14 +24,33 @@ void SetImagePixelLimit(uint64_t pixels);
 uint64_t GetImagePixelLimit();
 
 // A device-independent bitmap: rows stored top-down here, each row
-// `Stride()` bytes; 8 bpp images carry a colour table of up to 256 entries
-// (0x00RRGGBB each); 24 bpp rows are blue, green, red.
+// `Stride()` bytes; images of 8 bits or fewer per pixel carry a colour table
+// of up to 256 entries (0x00RRGGBB each); 24 bpp rows are blue, green, red.
+// Pixels of fewer than 8 bits are packed with the leftmost pixel in the high
+// bits, as in a BMP.
+//
+// What a load gives:
+// - GIF: 8 bpp with the image's local colour table, or the global one when
+//   the image has none (a file with neither is unreadable). Of several
+//   images the last is kept, at its own size. The index that a graphic
+//   control extension marks transparent gets black in the colour table.
+//   A file that ends after a complete image without its trailer still loads;
+//   an image cut short does not.
+// - PNG: palette images keep their depth (1, 2, 4 or 8) and palette;
+//   opaque grayscale becomes 8 bpp with a 256-gray table (entry i = gray i),
+//   whatever its bit depth: a gray PNG has no palette to keep, so lower
+//   depths are scaled up to 8 bits; colour becomes 24 bpp. 16-bit samples
+//   are cut to their high byte. Transparency (alpha or tRNS) is composited
+//   over red 31, green 127, blue 255 at gamma 1.0: in the palette of a
+//   palette image, and by turning a transparent gray image into 24 bpp, since
+//   the background is not a gray.
 class CImageObject {
 public:
     CImageObject() = default;
 
     // Nonzero on success; 0 when the file cannot be opened, is not of that
-    // type, or is too large. Only kImageGif and kImagePng load.
+    // type, is damaged, or is too large. Only kImageGif and kImagePng load.
+    // A failed load leaves the object empty.
     int Load(const std::string& path, int type);
     int LoadFromMemory(const uint8_t* data, size_t size, int type);
 
@@ -41,7 +60,9 @@ public:
 
     // Only kImageBmp saves: a 14-byte file header, a 40-byte info header,
     // the colour table when there is one, and the rows bottom-up, each padded
-    // to 4 bytes. Nonzero on success.
+    // to 4 bytes. The file is written under a temporary name and renamed into
+    // place, so a symbolic link at the destination is replaced, never written
+    // through. Nonzero on success.
     int Save(const std::string& path, int type) const;
 
     const std::vector<uint32_t>& Palette() const { return m_Palette; }

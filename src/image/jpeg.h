@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct JpegHeaderInfo {
     int width = 0;
@@ -15,15 +16,26 @@ struct JpegHeaderInfo {
     bool grayscale = false;
 };
 
-// Reads only the header (jpeg_read_header with an image required).
+// Reads only the header (jpeg_read_header with an image required). Silent:
+// libjpeg's messages are not printed. The pixel limit of imagelib.h does not
+// apply, as nothing is decoded: a JPEG over it is probed with its real size
+// and then refused by ConvertJpegToBmp.
 std::optional<JpegHeaderInfo> ProbeJpegFile(const std::string& path);
 std::optional<JpegHeaderInfo> ProbeJpegMemory(const uint8_t* data, size_t size);
 
 // Decodes source and writes a Windows BMP at destination.
 // mode 0 full colour, 1 grayscale, 2 quantized to 236 colours with
 // Floyd-Steinberg dithering; any other value acts as 0.
-// Returns 1 when the BMP was written completely, 0 otherwise.
+// Returns 1 when the BMP was written completely, 0 otherwise. The
+// destination is created (or cut to zero) once the source has opened, so a
+// failure after that leaves it empty or partial; a symbolic link at the
+// destination is refused. libjpeg's messages go to stderr.
 int ConvertJpegToBmp(const std::string& source, const std::string& destination, int mode);
+
+// The same conversion from memory into memory: the bytes of the BMP file
+// ConvertJpegToBmp would write, or nothing on failure. Silent.
+std::optional<std::vector<uint8_t>> ConvertJpegMemoryToBmp(const uint8_t* data, size_t size,
+                                                           int mode);
 
 // Loads a GIF or PNG (kImageGif, kImagePng) and saves it as BMP. Returns 1
 // when the source loaded, whether or not the BMP could be written.

@@ -1,0 +1,407 @@
+// JPEG through libjpeg. libjpeg reports errors by calling error_exit, which
+// must not return: ours jumps back to a setjmp point. The functions that set
+// one (ReadHeader, Decode) hold no object with a destructor, so the jump
+// skips nothing that needs cleaning up.
+
+#include "image/jpeg.h"
+
+#include "image/imageio.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+[[noreturn]] void JumpBack(j_common_ptr cinfo)
+{
+    (*cinfo->err->output_message)(cinfo);
+    longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void SayNothing(j_common_ptr) {}
+void SayNothingAtLevel(j_common_ptr, int) {}
+
+// A source over a FILE that seeks over what libjpeg skips (EXIF and other
+// APPn blocks, comments) instead of reading it through the buffer, and that
+// treats memory as one buffer that is already full.
+struct Source {
+    jpeg_source_mgr pub;
+    FILE* file;
+    JOCTET* buffer;
+    size_t bufferSize;
+    bool startOfFile;
+};
+
+const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+// libjpeg's own sources end a short file with a fake EOI marker and a
+// warning, so a truncated picture still decodes with its missing part gray.
+boolean FillFromFile(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<Source*>(cinfo->src);
+    size_t n = std::fread(src->buffer, 1, src->bufferSize, src->file);
+    if (n == 0) {
+        if (src->startOfFile)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->pub.next_input_byte = kFakeEoi;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = n;
+    src->startOfFile = false;
+    return TRUE;
+}
+
+void SkipInFile(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<Source*>(cinfo->src);
+    if (count <= 0)
+        return;
+    size_t n = size_t(count);
+    if (n <= src->pub.bytes_in_buffer) {
+        src->pub.next_input_byte += n;
+        src->pub.bytes_in_buffer -= n;
+        return;
+    }
+    n -= src->pub.bytes_in_buffer;
+    src->pub.bytes_in_buffer = 0;
+    if (n <= size_t(INT64_MAX) && fseeko(src->file, off_t(n), SEEK_CUR) == 0)
+        return;
+    // Not seekable (a pipe): read through it.
+    while (n > 0) {
+        FillFromFile(cinfo);
+        size_t take = std::min(n, src->pub.bytes_in_buffer);
+        src->pub.next_input_byte += take;
+        src->pub.bytes_in_buffer -= take;
+        n -= take;
+    }
+}
+
+boolean FillFromMemory(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<Source*>(cinfo->src);
+    if (src->startOfFile)
+        ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->pub.next_input_byte = kFakeEoi;
+    src->pub.bytes_in_buffer = 2;
+    return TRUE;
+}
+
+void SkipInMemory(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<Source*>(cinfo->src);
+    if (count <= 0)
+        return;
+    if (size_t(count) <= src->pub.bytes_in_buffer) {
+        src->pub.next_input_byte += count;
+        src->pub.bytes_in_buffer -= size_t(count);
+    } else {
+        src->pub.bytes_in_buffer = 0;
+        FillFromMemory(cinfo);
+    }
+}
+
+// Allocated from libjpeg's permanent pool: it goes with the decompressor.
+void AttachSource(j_decompress_ptr cinfo, FILE* file, const uint8_t* data, size_t size,
+                  size_t bufferSize)
+{
+    auto* src = static_cast<Source*>((*cinfo->mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(Source)));
+    std::memset(src, 0, sizeof *src);
+    src->pub.init_source = InitSource;
+    src->pub.term_source = TermSource;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->file = file;
+    if (file) {
+        src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, bufferSize));
+        src->bufferSize = bufferSize;
+        src->startOfFile = true;
+        src->pub.fill_input_buffer = FillFromFile;
+        src->pub.skip_input_data = SkipInFile;
+    } else {
+        src->pub.next_input_byte = data;
+        src->pub.bytes_in_buffer = data ? size : 0;
+        src->startOfFile = src->pub.bytes_in_buffer == 0;
+        src->pub.fill_input_buffer = FillFromMemory;
+        src->pub.skip_input_data = SkipInMemory;
+    }
+    cinfo->src = &src->pub;
+}
+
+// Comments are of no use here; read past them without keeping them.
+boolean DiscardComment(j_decompress_ptr cinfo)
+{
+    jpeg_source_mgr* src = cinfo->src;
+    unsigned length = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (src->bytes_in_buffer == 0 && !(*src->fill_input_buffer)(cinfo))
+            return FALSE;
+        length = length << 8 | *src->next_input_byte++;
+        --src->bytes_in_buffer;
+    }
+    if (length > 2)
+        (*src->skip_input_data)(cinfo, long(length - 2));
+    return TRUE;
+}
+
+struct Job {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    FILE* file = nullptr;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    // The whole BMP file; malloc'd, so its pixel bytes are not zeroed first.
+    uint8_t* bmp = nullptr;
+    size_t bmpSize = 0;
+    int fd = -1;
+    bool quiet = false;
+};
+
+[[gnu::format(printf, 2, 3)]] void Say(const Job& job, const char* format, ...)
+{
+    if (job.quiet)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+void StartJob(Job& job, bool quiet)
+{
+    job.cinfo.err = jpeg_std_error(&job.err.pub);
+    job.err.pub.error_exit = JumpBack;
+    job.quiet = quiet;
+    if (quiet) {
+        job.err.pub.output_message = SayNothing;
+        job.err.pub.emit_message = SayNothingAtLevel;
+    }
+    jpeg_create_decompress(&job.cinfo);
+}
+
+bool ReadHeader(Job& job, JpegHeaderInfo& info)
+{
+    if (setjmp(job.err.jump))
+        return false;
+    AttachSource(&job.cinfo, job.file, job.data, job.size, 4096);
+    jpeg_read_header(&job.cinfo, TRUE);
+    info.width = int(job.cinfo.image_width);
+    info.height = int(job.cinfo.image_height);
+    info.grayscale = job.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    return true;
+}
+
+std::optional<JpegHeaderInfo> Probe(FILE* file, const uint8_t* data, size_t size)
+{
+    Job job;
+    job.file = file;
+    job.data = data;
+    job.size = size;
+    // The probe runs on every file added to a list, most of them no JPEG:
+    // libjpeg's complaints about them would only be noise.
+    StartJob(job, true);
+    JpegHeaderInfo info;
+    bool ok = ReadHeader(job, info);
+    jpeg_destroy_decompress(&job.cinfo);
+    if (!ok)
+        return std::nullopt;
+    return info;
+}
+
+bool WriteAll(int fd, const uint8_t* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t done = ::write(fd, p, n);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        p += done;
+        n -= size_t(done);
+    }
+    return true;
+}
+
+void PutPalette(const jpeg_decompress_struct& cinfo, uint8_t* out)
+{
+    std::memset(out, 0, 4 * 256);
+    if (cinfo.quantize_colors) {
+        const bool gray = cinfo.out_color_components == 1;
+        for (int i = 0; i < cinfo.actual_number_of_colors && i < 256; ++i) {
+            uint8_t* q = out + 4 * i;
+            q[2] = cinfo.colormap[0][i];
+            q[1] = gray ? q[2] : cinfo.colormap[1][i];
+            q[0] = gray ? q[2] : cinfo.colormap[2][i];
+        }
+    } else {
+        for (int i = 0; i < 256; ++i)
+            out[4 * i] = out[4 * i + 1] = out[4 * i + 2] = uint8_t(i);
+    }
+}
+
+// Decodes into job.bmp, a complete BMP file with its rows bottom-up: each
+// scanline goes straight to its place in the file, so nothing is copied, and
+// the file is then written with one write.
+bool Decode(Job& job, int mode)
+{
+    if (setjmp(job.err.jump))
+        return false;
+    jpeg_decompress_struct& cinfo = job.cinfo;
+    AttachSource(&cinfo, job.file, job.data, job.size, 1 << 16);
+    jpeg_set_marker_processor(&cinfo, JPEG_COM, DiscardComment);
+    jpeg_read_header(&cinfo, TRUE);
+
+    if (mode == 1) {
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    } else if (mode == 2) {
+        cinfo.quantize_colors = TRUE;
+        cinfo.dither_mode = JDITHER_FS;
+        cinfo.desired_number_of_colors = 236;
+    } else if (cinfo.out_color_space == JCS_RGB) {
+        // The same samples in the order a BMP stores them.
+        cinfo.out_color_space = JCS_EXT_BGR;
+    }
+    if (cinfo.out_color_space != JCS_GRAYSCALE && cinfo.out_color_space != JCS_RGB &&
+        cinfo.out_color_space != JCS_EXT_BGR) {
+        Say(job, "BMP output must be grayscale or RGB\n");
+        return false;
+    }
+    jpeg_calc_output_dimensions(&cinfo);
+    const JDIMENSION width = cinfo.output_width;
+    const JDIMENSION height = cinfo.output_height;
+    if (!imageio::PixelsAllowed(width, height)) {
+        Say(job, "JPEG picture of %ux%u pixels is over the pixel limit\n", width, height);
+        return false;
+    }
+    const bool eightBit = cinfo.quantize_colors || cinfo.out_color_space == JCS_GRAYSCALE;
+    const size_t pixelBytes = size_t(width) * (eightBit ? 1 : 3);
+    const size_t rowBytes = (pixelBytes + 3) & ~size_t(3);
+    const size_t paletteBytes = eightBit ? 4 * 256 : 0;
+    const size_t headerBytes = imageio::kBmpHeadersSize + paletteBytes;
+    job.bmpSize = headerBytes + rowBytes * height;
+    job.bmp = static_cast<uint8_t*>(std::malloc(job.bmpSize));
+    if (!job.bmp) {
+        Say(job, "Out of memory for a %ux%u picture\n", width, height);
+        return false;
+    }
+
+    jpeg_start_decompress(&cinfo);
+    if (size_t(cinfo.output_components) * width != pixelBytes)
+        ERREXIT(&cinfo, JERR_CONVERSION_NOTIMPL);
+    uint8_t* pixels = job.bmp + headerBytes;
+    JSAMPROW rows[16];
+    while (cinfo.output_scanline < height) {
+        JDIMENSION first = cinfo.output_scanline;
+        JDIMENSION count = std::min<JDIMENSION>(16, height - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = pixels + size_t(height - 1 - first - i) * rowBytes;
+        jpeg_read_scanlines(&cinfo, rows, count);
+    }
+    if (rowBytes != pixelBytes)
+        for (JDIMENSION y = 0; y < height; ++y)
+            std::memset(pixels + size_t(y) * rowBytes + pixelBytes, 0, rowBytes - pixelBytes);
+
+    const bool perCm = cinfo.density_unit == 2;
+    imageio::PutBmpHeaders(job.bmp, int(width), int(height), eightBit ? 8 : 24, eightBit ? 256 : 0,
+                           uint32_t(rowBytes), perCm ? int32_t(cinfo.X_density) * 100 : 0,
+                           perCm ? int32_t(cinfo.Y_density) * 100 : 0);
+    if (eightBit)
+        PutPalette(cinfo, job.bmp + imageio::kBmpHeadersSize);
+
+    if (job.fd >= 0 && !WriteAll(job.fd, job.bmp, job.bmpSize)) {
+        Say(job, "Cannot write the BMP file: %s\n", std::strerror(errno));
+        return false;
+    }
+    jpeg_finish_decompress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+std::optional<JpegHeaderInfo> ProbeJpegFile(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return std::nullopt;
+    auto info = Probe(f, nullptr, 0);
+    std::fclose(f);
+    return info;
+}
+
+std::optional<JpegHeaderInfo> ProbeJpegMemory(const uint8_t* data, size_t size)
+{
+    return Probe(nullptr, data, size);
+}
+
+int ConvertJpegToBmp(const std::string& source, const std::string& destination, int mode)
+{
+    Job job;
+    StartJob(job, false);
+    job.file = std::fopen(source.c_str(), "rb");
+    if (!job.file) {
+        jpeg_destroy_decompress(&job.cinfo);
+        return 0;
+    }
+    // Never through a symbolic link: the destination sits in a folder that
+    // other programs may write to.
+    job.fd =
+        ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (job.fd < 0) {
+        jpeg_destroy_decompress(&job.cinfo);
+        std::fclose(job.file);
+        return 0;
+    }
+    bool ok = Decode(job, mode);
+    jpeg_destroy_decompress(&job.cinfo);
+    std::fclose(job.file);
+    std::free(job.bmp);
+    ok = ::close(job.fd) == 0 && ok;
+    return ok ? 1 : 0;
+}
+
+std::optional<std::vector<uint8_t>> ConvertJpegMemoryToBmp(const uint8_t* data, size_t size,
+                                                           int mode)
+{
+    Job job;
+    job.data = data;
+    job.size = size;
+    StartJob(job, true);
+    bool ok = Decode(job, mode);
+    jpeg_destroy_decompress(&job.cinfo);
+    std::optional<std::vector<uint8_t>> bmp;
+    if (ok)
+        bmp.emplace(job.bmp, job.bmp + job.bmpSize);
+    std::free(job.bmp);
+    return bmp;
+}
+
+int ConvertImageToBmp(const std::string& source, const std::string& destination, int type)
+{
+    CImageObject image;
+    if (!image.Load(source, type))
+        return 0;
+    image.Save(destination, kImageBmp);
+    return 1;
+}

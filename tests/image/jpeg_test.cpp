@@ -1,0 +1,347 @@
+#include "fixtures.h"
+#include "testenv.h"
+
+#include "image/imagelib.h"
+#include "image/jpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace fixtures;
+
+namespace {
+
+std::string WriteTemp(const testenv::TempDir& dir, const std::string& name, const Bytes& bytes)
+{
+    std::string path = dir.file(name);
+    testenv::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    return path;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+Bytes ColourJpeg(int w, int h, JpegOptions o = {})
+{
+    return MakeJpeg(w, h, Texture(w, h), o);
+}
+
+Bytes GrayJpeg(int w, int h)
+{
+    JpegOptions o;
+    o.components = 1;
+    return MakeJpeg(w, h, Texture(w, h), o);
+}
+
+struct BmpHeader {
+    uint32_t fileSize, offBits, infoSize, width, height, compression, imageSize, xRes, yRes,
+        coloursUsed;
+    uint16_t bpp;
+};
+
+BmpHeader Parse(const std::string& f)
+{
+    return {Le32(f, 2),  Le32(f, 10), Le32(f, 14), Le32(f, 18), Le32(f, 22), Le32(f, 30),
+            Le32(f, 34), Le32(f, 38), Le32(f, 42), Le32(f, 46), Le16(f, 28)};
+}
+
+bool IsGrayRamp(const std::string& f)
+{
+    for (int i = 0; i < 256; ++i)
+        if (f.substr(54 + 4 * i, 4) != std::string({char(i), char(i), char(i), 0}))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(JpegProbe, ReadsSizeAndColourFromTheHeader)
+{
+    testenv::TempDir dir;
+    Bytes colour = ColourJpeg(20, 10);
+    Bytes gray = GrayJpeg(20, 10);
+    auto c = ProbeJpegMemory(colour.data(), colour.size());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->width, 20);
+    EXPECT_EQ(c->height, 10);
+    EXPECT_FALSE(c->grayscale);
+    auto g = ProbeJpegFile(WriteTemp(dir, "g.jpg", gray));
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(g->grayscale);
+
+    // A camera file: the probe steps over a large EXIF block.
+    JpegOptions exif;
+    exif.exifBytes = 60000;
+    auto e = ProbeJpegFile(WriteTemp(dir, "e.jpg", ColourJpeg(33, 17, exif)));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->width, 33);
+    EXPECT_EQ(e->height, 17);
+}
+
+TEST(JpegProbe, FailsOnAnythingButAJpegHeader)
+{
+    testenv::TempDir dir;
+    Bytes colour = ColourJpeg(20, 10);
+    Bytes headerCut(colour.begin(), colour.begin() + 100);
+    Bytes notJpeg = {'B', 'M', 0, 0};
+    EXPECT_FALSE(ProbeJpegMemory(headerCut.data(), headerCut.size()));
+    EXPECT_FALSE(ProbeJpegMemory(notJpeg.data(), notJpeg.size()));
+    EXPECT_FALSE(ProbeJpegMemory(nullptr, 0));
+    EXPECT_FALSE(ProbeJpegFile(WriteTemp(dir, "empty.jpg", {})));
+    EXPECT_FALSE(ProbeJpegFile(dir.file("missing.jpg")));
+}
+
+struct ModeCase {
+    const char* name;
+    bool grayJpeg;
+    int mode;
+    uint16_t bpp;
+    bool ramp;
+};
+
+void PrintTo(const ModeCase& m, std::ostream* os)
+{
+    *os << m.name;
+}
+
+class JpegConvert : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(JpegConvert, WritesTheBmpLayout)
+{
+    const ModeCase& m = GetParam();
+    testenv::TempDir dir;
+    const int w = 37, h = 21;
+    std::string src = WriteTemp(dir, "in.jpg", m.grayJpeg ? GrayJpeg(w, h) : ColourJpeg(w, h));
+    std::string dst = dir.file("out.bmp");
+    ASSERT_EQ(ConvertJpegToBmp(src, dst, m.mode), 1);
+    std::string f = testenv::ReadFile(dst);
+    BmpHeader hd = Parse(f);
+    const uint32_t palette = m.bpp == 8 ? 1024 : 0;
+    const uint32_t row = (w * (m.bpp / 8) + 3) & ~3u;
+    EXPECT_EQ(f.substr(0, 2), "BM");
+    EXPECT_EQ(hd.bpp, m.bpp);
+    EXPECT_EQ(hd.offBits, 54 + palette);
+    EXPECT_EQ(hd.fileSize, 54 + palette + row * h);
+    EXPECT_EQ(f.size(), hd.fileSize);
+    EXPECT_EQ(hd.infoSize, 40u);
+    EXPECT_EQ(hd.width, uint32_t(w));
+    EXPECT_EQ(hd.height, uint32_t(h));
+    EXPECT_EQ(hd.compression, 0u);
+    EXPECT_EQ(hd.imageSize, 0u);
+    EXPECT_EQ(hd.coloursUsed, m.bpp == 8 ? 256u : 0u);
+    if (m.bpp == 8)
+        EXPECT_EQ(IsGrayRamp(f), m.ramp);
+    if (m.mode == 2 && !m.grayJpeg) {
+        // The quantizer's colours, then zero entries up to 256.
+        int used = 256;
+        while (used > 0 && Le32(f, 54 + 4 * (used - 1)) == 0)
+            --used;
+        EXPECT_LE(used, 236);
+        EXPECT_GT(used, 16);
+        for (uint32_t y = 0; y < uint32_t(h); ++y)
+            for (uint32_t x = 0; x < uint32_t(w); ++x)
+                ASSERT_LT(uint8_t(f[hd.offBits + y * row + x]), used);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, JpegConvert,
+                         ::testing::Values(ModeCase{"ColourFull", false, 0, 24, false},
+                                           ModeCase{"GrayFull", true, 0, 8, true},
+                                           ModeCase{"ColourGray", false, 1, 8, true},
+                                           ModeCase{"GrayGray", true, 1, 8, true},
+                                           ModeCase{"ColourQuantized", false, 2, 8, false},
+                                           ModeCase{"GrayQuantized", true, 2, 8, false},
+                                           ModeCase{"OtherModeIsFull", false, 7, 24, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JpegConvertRows, ThreePixelsWidePadsRowsWithZeros)
+{
+    testenv::TempDir dir;
+    Rgb px(3 * 2, 0x4080c0);
+    std::string src = WriteTemp(dir, "in.jpg", MakeJpeg(3, 2, px));
+    ASSERT_EQ(ConvertJpegToBmp(src, dir.file("a.bmp"), 0), 1);
+    ASSERT_EQ(ConvertJpegToBmp(src, dir.file("b.bmp"), 1), 1);
+    std::string a = testenv::ReadFile(dir.file("a.bmp"));
+    std::string b = testenv::ReadFile(dir.file("b.bmp"));
+    ASSERT_EQ(a.size(), 54u + 2 * 12);
+    ASSERT_EQ(b.size(), 1078u + 2 * 4);
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(a.substr(54 + 12 * row + 9, 3), std::string(3, '\0'));
+        EXPECT_EQ(b[1078 + 4 * row + 3], '\0');
+        // Blue, green, red of the flat colour, within JPEG's rounding.
+        EXPECT_NEAR(uint8_t(a[54 + 12 * row]), 0xc0, 3);
+        EXPECT_NEAR(uint8_t(a[54 + 12 * row + 2]), 0x40, 3);
+    }
+}
+
+TEST(JpegConvertRows, StoresTheBottomRowFirst)
+{
+    testenv::TempDir dir;
+    Rgb px(8 * 16, 0xffffff);
+    std::fill(px.begin(), px.begin() + 8 * 8, 0x000000); // the top half black
+    std::string src = WriteTemp(dir, "in.jpg", MakeJpeg(8, 16, px));
+    ASSERT_EQ(ConvertJpegToBmp(src, dir.file("o.bmp"), 1), 1);
+    std::string f = testenv::ReadFile(dir.file("o.bmp"));
+    EXPECT_GT(uint8_t(f[1078]), 0xf0);          // first stored row: bottom, white
+    EXPECT_LT(uint8_t(f[1078 + 15 * 8]), 0x10); // last stored row: top, black
+}
+
+TEST(JpegConvertRows, ResolutionOnlyFromDotsPerCentimetre)
+{
+    testenv::TempDir dir;
+    struct {
+        int unit, x, y;
+        uint32_t xRes, yRes;
+    } cases[] = {{1, 72, 72, 0, 0}, {2, 28, 30, 2800, 3000}, {0, 1, 1, 0, 0}};
+    for (const auto& c : cases) {
+        JpegOptions o;
+        o.densityUnit = c.unit, o.xDensity = c.x, o.yDensity = c.y;
+        std::string src = WriteTemp(dir, "d.jpg", ColourJpeg(8, 8, o));
+        ASSERT_EQ(ConvertJpegToBmp(src, dir.file("d.bmp"), 0), 1);
+        BmpHeader hd = Parse(testenv::ReadFile(dir.file("d.bmp")));
+        EXPECT_EQ(hd.xRes, c.xRes) << c.unit << " " << c.x;
+        EXPECT_EQ(hd.yRes, c.yRes) << c.unit << " " << c.y;
+    }
+}
+
+TEST(JpegConvertFailure, CmykAndYcckFailInEveryModeLeavingAnEmptyFile)
+{
+    testenv::TempDir dir;
+    for (bool ycck : {false, true}) {
+        JpegOptions o;
+        o.components = 4;
+        o.ycck = ycck;
+        std::string src = WriteTemp(dir, "cmyk.jpg", MakeJpeg(8, 8, {}, o));
+        for (int mode : {0, 1, 2}) {
+            std::string dst = dir.file("out.bmp");
+            testenv::WriteFile(dst, "old contents");
+            EXPECT_EQ(ConvertJpegToBmp(src, dst, mode), 0) << ycck << " mode " << mode;
+            ASSERT_TRUE(Exists(dst));
+            EXPECT_EQ(testenv::ReadFile(dst), "");
+        }
+    }
+}
+
+TEST(JpegConvertFailure, MissingSourceCreatesNothingAndForeignSourceLeavesEmptyFile)
+{
+    testenv::TempDir dir;
+    EXPECT_EQ(ConvertJpegToBmp(dir.file("missing.jpg"), dir.file("a.bmp"), 0), 0);
+    EXPECT_FALSE(Exists(dir.file("a.bmp")));
+    std::string gif = WriteTemp(dir, "x.gif", {'G', 'I', 'F', '8', '9', 'a', 0, 0});
+    EXPECT_EQ(ConvertJpegToBmp(gif, dir.file("b.bmp"), 0), 0);
+    EXPECT_TRUE(Exists(dir.file("b.bmp")));
+    EXPECT_EQ(testenv::ReadFile(dir.file("b.bmp")), "");
+    std::string jpg = WriteTemp(dir, "ok.jpg", ColourJpeg(8, 8));
+    EXPECT_EQ(ConvertJpegToBmp(jpg, dir.file("no/such/folder.bmp"), 0), 0);
+}
+
+TEST(JpegConvertFailure, RefusesASymbolicLinkAtTheDestination)
+{
+    testenv::TempDir dir;
+    testenv::WriteFile(dir.file("victim"), "keep me");
+    ASSERT_EQ(symlink(dir.file("victim").c_str(), dir.file("out.bmp").c_str()), 0);
+    std::string jpg = WriteTemp(dir, "ok.jpg", ColourJpeg(8, 8));
+    EXPECT_EQ(ConvertJpegToBmp(jpg, dir.file("out.bmp"), 0), 0);
+    EXPECT_EQ(testenv::ReadFile(dir.file("victim")), "keep me");
+}
+
+TEST(JpegConvertDamage, TruncatedDataStillConvertsCompletely)
+{
+    testenv::TempDir dir;
+    Bytes full = ColourJpeg(64, 48);
+    Bytes cut(full.begin(), full.begin() + long(full.size() * 2 / 3));
+    std::string src = WriteTemp(dir, "cut.jpg", cut);
+    ASSERT_EQ(ConvertJpegToBmp(src, dir.file("o.bmp"), 0), 1);
+    EXPECT_EQ(testenv::ReadFile(dir.file("o.bmp")).size(), 54u + 64 * 3 * 48);
+}
+
+TEST(JpegConvertDamage, CommentsAndProgressiveFilesConvert)
+{
+    testenv::TempDir dir;
+    JpegOptions o;
+    o.comment = std::string(3000, 'c');
+    o.exifBytes = 20000;
+    o.progressive = true;
+    std::string src = WriteTemp(dir, "c.jpg", ColourJpeg(40, 30, o));
+    std::string plain = WriteTemp(dir, "p.jpg", ColourJpeg(40, 30));
+    ASSERT_EQ(ConvertJpegToBmp(src, dir.file("c.bmp"), 0), 1);
+    ASSERT_EQ(ConvertJpegToBmp(plain, dir.file("p.bmp"), 0), 1);
+    EXPECT_EQ(testenv::ReadFile(dir.file("c.bmp")).size(),
+              testenv::ReadFile(dir.file("p.bmp")).size());
+}
+
+TEST(JpegConvertMemory, GivesTheBytesOfTheFile)
+{
+    testenv::TempDir dir;
+    Bytes jpg = ColourJpeg(23, 11);
+    std::string src = WriteTemp(dir, "m.jpg", jpg);
+    for (int mode : {0, 1, 2}) {
+        ASSERT_EQ(ConvertJpegToBmp(src, dir.file("m.bmp"), mode), 1);
+        auto bytes = ConvertJpegMemoryToBmp(jpg.data(), jpg.size(), mode);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(std::string(bytes->begin(), bytes->end()), testenv::ReadFile(dir.file("m.bmp")));
+    }
+    EXPECT_FALSE(ConvertJpegMemoryToBmp(jpg.data(), 10, 0));
+}
+
+// djpeg (libjpeg-turbo's tools) writes the same layout; where it is
+// installed, every mode must give its bytes exactly.
+TEST(JpegConvertMemory, MatchesDjpegByteForByte)
+{
+    if (std::system("command -v djpeg >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "djpeg is not installed";
+    testenv::TempDir dir;
+    JpegOptions o;
+    o.densityUnit = 2, o.xDensity = 40, o.yDensity = 41;
+    std::string src = WriteTemp(dir, "t.jpg", ColourJpeg(61, 33, o));
+    const char* flags[] = {"-bmp", "-grayscale -bmp", "-colors 236 -bmp"};
+    for (int mode : {0, 1, 2}) {
+        std::string ref = dir.file("ref.bmp");
+        std::string cmd =
+            std::string("djpeg ") + flags[mode] + " -outfile '" + ref + "' '" + src + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_EQ(ConvertJpegToBmp(src, dir.file("ours.bmp"), mode), 1);
+        EXPECT_EQ(testenv::ReadFile(dir.file("ours.bmp")), testenv::ReadFile(ref)) << mode;
+    }
+}
+
+TEST(ImageToBmp, ResultSaysWhetherTheSourceLoaded)
+{
+    testenv::TempDir dir;
+    Bytes gif = MakeGif(2, 1, {0xff0000, 0x0000ff}, {{0, 0, 2, 1, false, {}, {0, 1}}});
+    std::string src = WriteTemp(dir, "a.gif", gif);
+    ASSERT_EQ(ConvertImageToBmp(src, dir.file("a.bmp"), kImageGif), 1);
+    std::string f = testenv::ReadFile(dir.file("a.bmp"));
+    EXPECT_EQ(Le16(f, 28), 8);
+    EXPECT_EQ(Le32(f, 10), 54u + 8);
+
+    std::string bad = WriteTemp(dir, "bad.gif", {'G', 'I', 'F', '8', '9', 'a', 1});
+    EXPECT_EQ(ConvertImageToBmp(bad, dir.file("b.bmp"), kImageGif), 0);
+    EXPECT_FALSE(Exists(dir.file("b.bmp")));
+    EXPECT_EQ(ConvertImageToBmp(src, dir.file("b.bmp"), kImagePng), 0);
+    // A destination that cannot be written goes unnoticed.
+    EXPECT_EQ(ConvertImageToBmp(src, dir.file("none/b.bmp"), kImageGif), 1);
+}
+
+TEST(PixelLimit, JpegConversionRefusesLargerPicturesThatTheProbeStillReports)
+{
+    struct Restore {
+        uint64_t saved = GetImagePixelLimit();
+        ~Restore() { SetImagePixelLimit(saved); }
+    } restore;
+    testenv::TempDir dir;
+    Bytes jpg = ColourJpeg(10, 10);
+    std::string src = WriteTemp(dir, "l.jpg", jpg);
+    SetImagePixelLimit(99);
+    EXPECT_TRUE(ProbeJpegMemory(jpg.data(), jpg.size()));
+    EXPECT_FALSE(ConvertJpegMemoryToBmp(jpg.data(), jpg.size(), 1));
+    EXPECT_EQ(ConvertJpegToBmp(src, dir.file("l.bmp"), 0), 0);
+    SetImagePixelLimit(100);
+    EXPECT_EQ(ConvertJpegToBmp(src, dir.file("l.bmp"), 0), 1);
+}
