@@ -1,0 +1,29 @@
+#pragma once
+
+// Finds an image file's type and facts by its content, never by its name.
+// BMP first (only the 54 header bytes), then JPEG (only its header), then
+// GIF and PNG (decoded whole by the image library).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum : int {
+    kImageTypeUnknown = 0,
+    kImageTypeBmp = 1,
+    kImageTypeJpeg = 2,
+    kImageTypeGif = 3,
+    kImageTypePng = 4,
+};
+
+// -1 marks a fact as unknown; a failed probe leaves everything so.
+struct ImageFacts {
+    int imageType = kImageTypeUnknown;
+    int width = -1;
+    int height = -1;
+    int size = -1;
+    int bitsPerPixel = -1;
+};
+
+ImageFacts ProbeImageFile(const std::string& path);
+ImageFacts ProbeImageMemory(const uint8_t* data, size_t size);

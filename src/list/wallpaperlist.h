@@ -1,0 +1,43 @@
+#pragma once
+
+// The entries of a wallpaper list in display order, with the index of the
+// current entry, the modified flag and the list file's path. Also used as a
+// plain container of entries, where the three members play no part.
+
+#include "list/wallpaperentry.h"
+
+#include <string>
+#include <vector>
+
+class CWallpaperList {
+public:
+    int GetCount() const { return static_cast<int>(m_Entries.size()); }
+    // index must lie in 0 .. GetCount() - 1.
+    CWallpaperEntry& GetAt(int index) { return m_Entries[static_cast<size_t>(index)]; }
+    const CWallpaperEntry& GetAt(int index) const { return m_Entries[static_cast<size_t>(index)]; }
+    // New entries are default entries; a count of 0 (or less) empties the list.
+    void SetCount(int count);
+    void Add(const CWallpaperEntry& entry);
+    void Add(CWallpaperEntry&& entry);
+    // Grows the list with default entries first when index is past the end.
+    void SetAtGrow(int index, const CWallpaperEntry& entry);
+    // Moves the entries from index on one place back; past the end it grows
+    // the list with default entries first.
+    void InsertAt(int index, const CWallpaperEntry& entry);
+    // Entries outside the list are ignored.
+    void RemoveAt(int index, int count = 1);
+
+    std::vector<CWallpaperEntry>::iterator begin() { return m_Entries.begin(); }
+    std::vector<CWallpaperEntry>::iterator end() { return m_Entries.end(); }
+    std::vector<CWallpaperEntry>::const_iterator begin() const { return m_Entries.begin(); }
+    std::vector<CWallpaperEntry>::const_iterator end() const { return m_Entries.end(); }
+
+    // Not kept in range by the list: its readers check it.
+    int m_Current = 0;
+    int m_Modified = 0;
+    // Empty: the list has no file yet.
+    std::string m_FileName;
+
+private:
+    std::vector<CWallpaperEntry> m_Entries;
+};

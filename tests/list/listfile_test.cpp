@@ -1,0 +1,380 @@
+#include "list/listfile.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kV = std::string(kListVersionLine) + "\r\n";
+
+CWallpaperList ReadText(const std::string& text, bool dontTest = true,
+                        const ListReadHooks& hooks = {})
+{
+    CWallpaperList list;
+    ReadListText(list, text, dontTest, hooks);
+    return list;
+}
+
+std::vector<std::string> Paths(const CWallpaperList& list)
+{
+    std::vector<std::string> out;
+    for (const CWallpaperEntry& e : list)
+        out.push_back(e.GetPath());
+    return out;
+}
+
+TEST(ListFile, LineFieldsInFileOrder)
+{
+    CWallpaperList list = ReadText(kV + "640 480 308278 8 1 -16777216 0 1 1 /images/Tiles.bmp\r\n");
+    ASSERT_EQ(list.GetCount(), 1);
+    const CWallpaperEntry& e = list.GetAt(0);
+    EXPECT_EQ(e.m_Width, 640);
+    EXPECT_EQ(e.m_Height, 480);
+    EXPECT_EQ(e.m_Size, 308278);
+    EXPECT_EQ(e.m_BitsPerPixel, 8);
+    EXPECT_EQ(e.m_TileMode, 1);
+    EXPECT_EQ(e.m_BkColor, 0xff000000u);
+    EXPECT_EQ(e.m_UseDefaultBkColor, 0);
+    EXPECT_EQ(e.m_ImageType, 1);
+    EXPECT_EQ(e.m_Shown, 1);
+    EXPECT_EQ(e.GetPath(), "/images/Tiles.bmp");
+    EXPECT_EQ(list.m_Modified, 0);
+}
+
+struct LineCase {
+    const char* what;
+    std::string text; // the file, version line included where wanted
+    bool kept;
+    std::string path;
+    int height = 480;
+};
+
+TEST(ListFile, LineParsing)
+{
+    const std::vector<LineCase> cases = {
+        {"two blanks between numbers", kV + "640  480 1 8 2 0 1 1 0 /a b.bmp", true, "/a b.bmp"},
+        {"two blanks before the path", kV + "640 480 1 8 2 0 1 1 0  /a", true, " /a"},
+        {"blanks at the line start", kV + "  640 480 1 8 2 0 1 1 0 /a", true, "/a"},
+        {"trailing blanks kept", kV + "640 480 1 8 2 0 1 1 0 /a ", true, "/a "},
+        {"LF alone", kV + "640 480 1 8 2 0 1 1 0 /a\n", true, "/a"},
+        {"one CR stripped only", kV + "640 480 1 8 2 0 1 1 0 /a\r\r\n", true, "/a\r"},
+        {"not a version line", "@Version=1.0\n640 480 1 8 2 0 1 1 /a\n", true, "/a"},
+        {"version line is case-sensitive", "@version=1.1\n640 480 1 8 2 0 1 1 /a\n", true, "/a"},
+        {"version 1.0 line itself", "@Version=1.0\n", false, ""},
+        {"eight numbers after the version", kV + "640 480 1 8 2 0 1 1 /a.bmp", false, ""},
+        {"width 0", kV + "0 480 1 8 2 0 1 1 0 /a", false, ""},
+        {"height 0", kV + "640 0 1 8 2 0 1 1 0 /a", false, ""},
+        {"bits 0", kV + "640 480 1 0 2 0 1 1 0 /a", false, ""},
+        {"width -1", kV + "-1 480 1 8 2 0 1 1 0 /a", true, "/a"},
+        {"size 0", kV + "640 480 0 4 2 0 1 4 0 /a.png", true, "/a.png"},
+        {"negative height", kV + "640 -480 1 8 2 0 1 1 0 /a", true, "/a", -480},
+        {"no blank after the numbers", kV + "640 480 1 8 2 0 1 1 0", false, ""},
+        {"empty path", kV + "640 480 1 8 2 0 1 1 0 ", false, ""},
+        {"word for a number is 0", kV + "abc 480 1 8 2 0 1 1 0 /a", false, ""},
+        {"digits then letters", kV + "640x 480 1 8 2 0 1 1 0 /a", true, "/a"},
+        {"number out of range", kV + "99999999999 480 1 8 2 0 1 1 0 /a", true, "/a"},
+        {"NUL ends the line", kV + std::string("640 480 1 8 2 0 1 1 0 /a\0/b", 26), true, "/a"},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CWallpaperList list = ReadText(c.text);
+        ASSERT_EQ(list.GetCount(), c.kept ? 1 : 0);
+        if (c.kept) {
+            EXPECT_EQ(list.GetAt(0).GetPath(), c.path);
+            EXPECT_EQ(list.GetAt(0).m_Height, c.height);
+        }
+    }
+}
+
+TEST(ListFile, OldFormatReadWhollyAndWrittenBackNew)
+{
+    testenv::TempDir dir;
+    const std::string old = "640 480 308278 8 1 0 0 1 /images/one.bmp\n"
+                            "800 600 1440000 24 2 255 1 2 /images/two.jpg\n";
+    ASSERT_TRUE(testenv::WriteFile(dir.file("old.wpr"), old));
+
+    CWallpaperList list;
+    ASSERT_TRUE(ReadListFile(list, dir.file("old.wpr"), true));
+    ASSERT_EQ(Paths(list), (std::vector<std::string>{"/images/one.bmp", "/images/two.jpg"}));
+    EXPECT_EQ(list.GetAt(0).m_Shown, 0);
+    EXPECT_EQ(list.GetAt(1).m_Shown, 0);
+    EXPECT_EQ(list.GetAt(1).m_BkColor, 255u);
+
+    list.m_FileName = dir.file("old.wpr");
+    ASSERT_TRUE(WriteListFile(list));
+    EXPECT_EQ(testenv::ReadFile(dir.file("old.wpr")),
+              "@Version=1.1\r\n"
+              "640 480 308278 8 1 0 0 1 0 /images/one.bmp\r\n"
+              "800 600 1440000 24 2 255 1 2 0 /images/two.jpg\r\n");
+}
+
+TEST(ListFile, EmptyListIsTheVersionLineAlone)
+{
+    EXPECT_EQ(FormatListFile(CWallpaperList()), "@Version=1.1\r\n");
+}
+
+TEST(ListFile, PathsSurviveARoundTripByteForByte)
+{
+    testenv::TempDir dir;
+    const std::vector<std::string> paths = {
+        "/My Pictures/Blue sky.bmp",
+        "/" + std::string(4000, 'p') + ".bmp",
+        "/images/\xff\xfe latin1 \xe9t\xe9.bmp",
+        " leading and trailing ",
+        "/percent %s %d %n.bmp",
+    };
+    CWallpaperList list;
+    for (const std::string& p : paths)
+        list.Add(CWallpaperEntry(p, -1, -1, -1, -1, kTileScale, 0x80ff00u, 0, 0, 1));
+    list.m_FileName = dir.file("round.wpr");
+    ASSERT_TRUE(WriteListFile(list));
+
+    CWallpaperList back;
+    ASSERT_TRUE(ReadListFile(back, list.m_FileName, true));
+    EXPECT_EQ(Paths(back), paths);
+    EXPECT_EQ(FormatListFile(back), FormatListFile(list));
+}
+
+TEST(ListFile, ReadAppendsAndAnUnreadableFileChangesNothing)
+{
+    testenv::TempDir dir;
+    CWallpaperList list;
+    list.Add(CWallpaperEntry("/before", 1, 1, 1, 8, 2, 0, 1, 1, 0));
+    list.m_Current = 5;
+    int asked = 0;
+    ListReadHooks hooks;
+    hooks.desktopWallpaper = [&] {
+        ++asked;
+        return std::string("/before");
+    };
+    EXPECT_FALSE(ReadListFile(list, dir.file("none.wpr"), true, hooks));
+    EXPECT_FALSE(ReadListFile(list, dir.path(), true, hooks));
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.m_Current, 5);
+    EXPECT_EQ(asked, 0);
+
+    ASSERT_TRUE(testenv::WriteFile(dir.file("one.wpr"), kV + "1 1 1 8 2 0 1 1 0 /after\r\n"));
+    EXPECT_TRUE(ReadListFile(list, dir.file("one.wpr"), true, hooks));
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{"/before", "/after"}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(list.m_Current, 0);
+}
+
+// A list of existing and missing files, and the answers given for the missing ones.
+class MissingFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testenv::WriteFile(m_Dir.file("here1.bmp"), "x"));
+        ASSERT_TRUE(testenv::WriteFile(m_Dir.file("here2.bmp"), "x"));
+        for (const char* name : {"gone1.bmp", "here1.bmp", "gone2.bmp", "gone3.bmp", "here2.bmp"})
+            m_Text += "1 1 1 8 2 0 1 1 0 " + m_Dir.file(name) + "\r\n";
+    }
+
+    std::vector<std::string> Read(std::vector<int> answers, bool dontTest = false)
+    {
+        ListReadHooks hooks;
+        hooks.askMissing = [this, answers](const std::string& path) {
+            m_Asked.push_back(path.substr(path.rfind('/') + 1));
+            return m_Asked.size() <= answers.size() ? answers[m_Asked.size() - 1] : -1;
+        };
+        ReadListText(m_List, kV + m_Text, dontTest, hooks);
+        std::vector<std::string> names;
+        for (const std::string& p : Paths(m_List))
+            names.push_back(p.substr(p.rfind('/') + 1));
+        return names;
+    }
+
+    using Names = std::vector<std::string>;
+    testenv::TempDir m_Dir;
+    std::string m_Text;
+    CWallpaperList m_List;
+    Names m_Asked;
+};
+
+TEST_F(MissingFiles, DontTestKeepsAllWithoutAskingOrMarking)
+{
+    EXPECT_EQ(Read({}, true),
+              (Names{"gone1.bmp", "here1.bmp", "gone2.bmp", "gone3.bmp", "here2.bmp"}));
+    EXPECT_TRUE(m_Asked.empty());
+    EXPECT_EQ(m_List.m_Modified, 0);
+}
+
+TEST_F(MissingFiles, LeaveRemoveLeave)
+{
+    EXPECT_EQ(Read({kMissingLeave, kMissingRemove, kMissingLeave}),
+              (Names{"gone1.bmp", "here1.bmp", "gone3.bmp", "here2.bmp"}));
+    EXPECT_EQ(m_Asked, (Names{"gone1.bmp", "gone2.bmp", "gone3.bmp"}));
+    EXPECT_EQ(m_List.m_Modified, 1);
+}
+
+TEST_F(MissingFiles, ClosingTheQuestionLeaves)
+{
+    EXPECT_EQ(Read({kMissingClosed, kMissingClosed, kMissingRemove}),
+              (Names{"gone1.bmp", "here1.bmp", "gone2.bmp", "here2.bmp"}));
+}
+
+TEST_F(MissingFiles, RemoveAllStopsAsking)
+{
+    EXPECT_EQ(Read({kMissingRemoveAll}), (Names{"here1.bmp", "here2.bmp"}));
+    EXPECT_EQ(m_Asked, (Names{"gone1.bmp"}));
+    EXPECT_EQ(m_List.m_Modified, 1);
+}
+
+TEST_F(MissingFiles, LeaveAllStopsAsking)
+{
+    EXPECT_EQ(Read({kMissingRemove, kMissingLeaveAll}),
+              (Names{"here1.bmp", "gone2.bmp", "gone3.bmp", "here2.bmp"}));
+    EXPECT_EQ(m_Asked, (Names{"gone1.bmp", "gone2.bmp"}));
+}
+
+TEST_F(MissingFiles, NoQuestionKeepsButMarks)
+{
+    ReadListText(m_List, kV + m_Text, false, {});
+    EXPECT_EQ(m_List.GetCount(), 5);
+    EXPECT_EQ(m_List.m_Modified, 1);
+}
+
+TEST(ListFile, DesktopWallpaperBecomesCurrentLastMatchWins)
+{
+    ListReadHooks hooks;
+    hooks.desktopWallpaper = [] { return std::string("/Pics/\xc3\x89t\xc3\xa9/SEA.bmp"); };
+    const std::string text = kV + "1 1 1 8 2 0 1 1 0 /pics/\xc3\xa9t\xc3\xa9/sea.bmp\r\n" +
+                             "1 1 1 8 2 0 1 1 0 /pics/other.bmp\r\n" +
+                             "1 1 1 8 2 0 1 1 0 /PICS/\xc3\x89T\xc3\x89/Sea.BMP\r\n" +
+                             "1 1 1 8 2 0 1 1 0 /pics/\xc3\xa9t\xc3\xa9/sea.bmp2\r\n";
+    CWallpaperList list;
+    list.m_Current = 9;
+    ReadListText(list, text, true, hooks);
+    EXPECT_EQ(list.m_Current, 2);
+
+    hooks.desktopWallpaper = [] { return std::string("/elsewhere.bmp"); };
+    list.m_Current = 9;
+    ReadListText(list, "", true, hooks);
+    EXPECT_EQ(list.m_Current, 9);
+}
+
+TEST(ListFile, PathComparisonFoldsValidUtf8Only)
+{
+    struct {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        {"/A/b.BMP", "/a/B.bmp", true},
+        {"/\xc3\x89", "/\xc3\xa9", true}, // É é
+        {"/\xd0\x96", "/\xd0\xb6", true}, // Cyrillic Zhe
+        {"/\xc9", "/\xe9", false},        // Latin-1 bytes: not folded
+        {"/\xc9", "/\xc9", true},         // but equal to themselves
+        {"/\xff"
+         "A",
+         "/\xff"
+         "a",
+         true},                        // a stray byte leaves the rest folded
+        {"/\xc3\x89", "/\xc3", false}, // cut sequence
+        {"/\xc3", "/\xc3\xa9", false},
+        {"/\xe0\x80\x80", "/\xe0\x80\x80", true}, // overlong: compared as bytes
+        {"/a", "/ab", false},
+        {"", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+        EXPECT_EQ(SamePathIgnoringCase(c.a, c.b), c.same);
+        EXPECT_EQ(SamePathIgnoringCase(c.b, c.a), c.same);
+    }
+}
+
+TEST(ListFile, WriteKeepsModeAndLinksAndReportsFailure)
+{
+    testenv::TempDir dir;
+    CWallpaperList list;
+    list.Add(CWallpaperEntry("/a.bmp", 1, 1, 1, 8, 2, 0, 1, 1, 0));
+
+    list.m_FileName = dir.file("mode.wpr");
+    ASSERT_TRUE(testenv::WriteFile(list.m_FileName, "old"));
+    ASSERT_EQ(chmod(list.m_FileName.c_str(), 0640), 0);
+    ASSERT_TRUE(WriteListFile(list));
+    struct stat st {};
+    ASSERT_EQ(stat(list.m_FileName.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // A relative link into a folder of its own.
+    ASSERT_EQ(mkdir(dir.file("real").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("real/target.wpr", dir.file("link.wpr").c_str()), 0);
+    list.m_FileName = dir.file("link.wpr");
+    ASSERT_TRUE(WriteListFile(list));
+    ASSERT_EQ(lstat(list.m_FileName.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(testenv::ReadFile(dir.file("real/target.wpr")), FormatListFile(list));
+
+    // A name at the system's limit still finds room for the temporary file.
+    list.m_FileName = dir.file(std::string(251, 'n') + ".wpr");
+    ASSERT_TRUE(WriteListFile(list));
+    ASSERT_EQ(unlink(list.m_FileName.c_str()), 0);
+
+    std::string error;
+    list.m_FileName = dir.file("no/such/folder/x.wpr");
+    EXPECT_FALSE(WriteListFile(list, &error));
+    EXPECT_NE(error.find("x.wpr"), std::string::npos);
+    list.m_FileName.clear();
+    EXPECT_FALSE(WriteListFile(list));
+
+    // No temporary file is left behind.
+    std::vector<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.wpr", "mode.wpr", "real"}));
+}
+
+TEST(ListFile, WriteLeavesAWriteProtectedFileAlone)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes to any file";
+    testenv::TempDir dir;
+    CWallpaperList list;
+    list.m_FileName = dir.file("locked.wpr");
+    ASSERT_TRUE(testenv::WriteFile(list.m_FileName, "keep"));
+    ASSERT_EQ(chmod(list.m_FileName.c_str(), 0444), 0);
+    EXPECT_FALSE(WriteListFile(list));
+    EXPECT_EQ(testenv::ReadFile(list.m_FileName), "keep");
+}
+
+TEST(DefaultListPath, SettingWinsEvenWhenEmpty)
+{
+    testenv::PrivateHome home;
+    const char* key = "Software\\Helmar Software\\Tavrel\\1.0";
+
+    std::string user = platform::UserName();
+    const std::string base = user.empty() ? std::string("chwp.dat") : user.substr(0, 8);
+    DefaultListPath missing = GetDefaultListPath();
+    EXPECT_FALSE(missing.fromSettings);
+    EXPECT_EQ(missing.path, platform::DataDir() + "/" + base + ".wpr");
+
+    {
+        CRegistryKey k(HKEY_CURRENT_USER, key, true);
+        ASSERT_TRUE(k.WriteString("DataFile", ""));
+        ASSERT_TRUE(k.Flush());
+    }
+    DefaultListPath empty = GetDefaultListPath();
+    EXPECT_TRUE(empty.fromSettings);
+    EXPECT_EQ(empty.path, "");
+
+    const std::string longPath = "/" + std::string(300, 'l') + "/list.wpr";
+    {
+        CRegistryKey k(HKEY_CURRENT_USER, key, true);
+        ASSERT_TRUE(k.WriteString("DataFile", longPath));
+        ASSERT_TRUE(k.Flush());
+    }
+    EXPECT_EQ(GetDefaultListPath().path, longPath);
+}
+
+} // namespace
