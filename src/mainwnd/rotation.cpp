@@ -1,12 +1,141 @@
 #include "mainwnd/wallpaperdlg.h"
 
 #include "app/commands.h"
+#include "engine/prepare.h"
+#include "mainwnd/rotationcore.h"
 
-// The change timer and the rotation.
-void CWallpaperDlg::ShowTimeLeft() {}
-void CWallpaperDlg::StartChangeTimer() {}
-void CWallpaperDlg::StopChangeTimer() {}
-void CWallpaperDlg::AdvanceWallpaper(int step) {}
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+
+// The change timer, the time-left display and the rotation.
+
+void CWallpaperDlg::StartChangeTimer()
+{
+    if (!m_ChangeTimer) {
+        m_ChangeTimer = new QTimer(this);
+        m_ChangeTimer->setObjectName(QStringLiteral("changeTimer"));
+        m_ChangeTimer->setTimerType(Qt::PreciseTimer);
+        m_ChangeTimer->setInterval(1000);
+        connect(m_ChangeTimer, &QTimer::timeout, this, &CWallpaperDlg::OnTimerTick);
+    }
+    m_ChangeTimer->start();
+    UpdateTimeLeftEnabled();
+}
+
+void CWallpaperDlg::StopChangeTimer()
+{
+    if (m_ChangeTimer)
+        m_ChangeTimer->stop();
+}
+
+void CWallpaperDlg::OnTimerTick()
+{
+    if (m_Settings.Suspended || m_InMenuLoop)
+        return;
+    ++m_Settings.Seconds;
+    ShowTimeLeft();
+    if (m_Settings.Seconds >= m_Settings.Timeout) {
+        m_Settings.Seconds = 0;
+        AdvanceWallpaper(+1, ChangeOrigin::Timer);
+    }
+}
+
+void CWallpaperDlg::ShowTimeLeft()
+{
+    const int remaining = std::max(0, m_Settings.Timeout - m_Settings.Seconds);
+    m_TimeLeft = QString::asprintf("Time Left\n%d:%02d:%02d", remaining / 3600,
+                                   (remaining % 3600) / 60, remaining % 60);
+    if (m_TimeLeftLabel)
+        m_TimeLeftLabel->setText(m_TimeLeft);
+}
+
+void CWallpaperDlg::UpdateTimeLeftEnabled()
+{
+    if (m_TimeLeftLabel)
+        m_TimeLeftLabel->setEnabled(!m_Settings.Suspended && !m_InMenuLoop);
+}
+
+void CWallpaperDlg::OnEnterMenuLoop()
+{
+    m_InMenuLoop = true;
+    UpdateTimeLeftEnabled();
+}
+
+void CWallpaperDlg::OnExitMenuLoop()
+{
+    m_InMenuLoop = false;
+    UpdateTimeLeftEnabled();
+}
+
+int CWallpaperDlg::PickRandomEntry(CWallpaperList& list)
+{
+    return PickRandomIndex(list, m_RandomState);
+}
+
+void CWallpaperDlg::ReportChangeFailure(const std::string& message, const std::string& caption,
+                                        ChangeOrigin origin)
+{
+    if (message.empty())
+        return;
+    if (origin == ChangeOrigin::Timer) {
+        std::fprintf(stderr, "tavrel32: %s\n", message.c_str());
+        return;
+    }
+    const QString title =
+        caption.empty() ? QStringLiteral("Tavrel 32") : QString::fromStdString(caption);
+    QMessageBox::critical(this, title, QString::fromLocal8Bit(message.c_str()));
+}
+
+void CWallpaperDlg::AdvanceWallpaper(int step, ChangeOrigin origin)
+{
+    if (m_InMenuLoop)
+        return;
+    const int n = m_List.GetCount();
+    int apply = -1;
+    if (n == 1) {
+        apply = 0;
+    } else if (n > 1 && !m_Settings.InSequence) {
+        apply = PickRandomEntry(m_List);
+        m_List.GetAt(apply).m_Shown = 1;
+        m_List.m_Modified = 1;
+    } else if (n > 1) {
+        apply = NextInSequence(m_List, m_List.m_Current, step,
+                               [](const CWallpaperEntry& e) { return e.IsUsable(); });
+    }
+    if (apply >= 0) {
+        m_List.m_Current = apply;
+        const ApplyResult result =
+            ApplyEntry(m_List.GetAt(apply), m_Settings.TileSmall, m_Settings.Scale, 0);
+        if (!result.changed)
+            ReportChangeFailure(result.message, result.caption, origin);
+    }
+    UpdateTitle();
+}
+
+void CWallpaperDlg::OnSetAsWallpaper()
+{
+    const std::vector<int> rows = GetSelectedIndices();
+    if (rows.size() != 1 || rows.front() >= m_List.GetCount())
+        return;
+    const int index = rows.front();
+    const ApplyResult result =
+        ApplyEntry(m_List.GetAt(index), m_Settings.TileSmall, m_Settings.Scale, 0);
+    if (!result.changed)
+        ReportChangeFailure(result.message, result.caption, ChangeOrigin::User);
+    m_Settings.Seconds = 0;
+    m_List.m_Current = index;
+    UpdateTitle();
+    ShowTimeLeft();
+}
+
+void CWallpaperDlg::OnSuspend()
+{
+    m_Settings.Suspended = m_Settings.Suspended ? 0 : 1;
+    UpdateTimeLeftEnabled();
+}
 
 bool CWallpaperDlg::OnWindowCommand(int id)
 {
@@ -18,6 +147,24 @@ bool CWallpaperDlg::OnWindowCommand(int id)
     case cmd::PreviousWallpaper:
         AdvanceWallpaper(-1);
         m_Settings.Seconds = 0;
+        return true;
+    case cmd::SetAsWallpaper:
+        OnSetAsWallpaper();
+        return true;
+    case cmd::Suspend:
+        OnSuspend();
+        return true;
+    case cmd::Toolbar:
+        OnToolbar();
+        return true;
+    case cmd::Tooltips:
+        m_Settings.ShowTooltips = m_Settings.ShowTooltips ? 0 : 1;
+        return true;
+    case cmd::Font:
+        OnFont();
+        return true;
+    case cmd::ListContextMenu:
+        OnListContextMenu();
         return true;
     default:
         return false;

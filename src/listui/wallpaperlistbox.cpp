@@ -1,0 +1,305 @@
+#include "listui/wallpaperlistbox.h"
+
+#include "list/wallpaperlist.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
+
+void CWallpaperListModel::Reset(CWallpaperList* list, std::vector<int> marked, bool fullPath)
+{
+    beginResetModel();
+    m_List = list;
+    m_Rows = list ? list->GetCount() : 0;
+    m_Marked = std::move(marked);
+    m_FullPath = fullPath;
+    endResetModel();
+}
+
+bool CWallpaperListModel::IsMarked(int row) const
+{
+    return std::binary_search(m_Marked.begin(), m_Marked.end(), row);
+}
+
+int CWallpaperListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_Rows;
+}
+
+QVariant CWallpaperListModel::data(const QModelIndex& index, int role) const
+{
+    // The list may have shrunk since the last rebuild: such a row shows
+    // nothing rather than an entry that is gone.
+    if (!m_List || !index.isValid() || index.row() >= m_List->GetCount())
+        return {};
+    const bool marked = IsMarked(index.row());
+    switch (role) {
+    case Qt::DisplayRole: {
+        const std::string& text = m_List->GetAt(index.row()).GetDisplayText(marked, m_FullPath);
+        return QFile::decodeName(QByteArray::fromStdString(text));
+    }
+    case MarkedRole:
+        return marked;
+    default:
+        return {};
+    }
+}
+
+void CWallpaperItemDelegate::SetMetrics(const QFont& boldFont, const QFont& markFont, int markWidth,
+                                        int itemHeight)
+{
+    m_BoldFont = boldFont;
+    m_MarkFont = markFont;
+    m_MarkWidth = markWidth;
+    m_ItemHeight = itemHeight;
+}
+
+QSize CWallpaperItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    // The width plays no part: names are clipped at the right edge.
+    return QSize(1, m_ItemHeight);
+}
+
+void CWallpaperItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const
+{
+    const QPalette& pal = option.palette;
+    const bool selected = option.state & QStyle::State_Selected;
+    const QRect row = option.rect;
+    painter->save();
+    painter->fillRect(row, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = row;
+        focus.backgroundColor =
+            selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base);
+        const QWidget* w = option.widget;
+        (w ? w->style() : QApplication::style())
+            ->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, w);
+    }
+    const QColor textColor =
+        selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
+    painter->setPen(textColor);
+
+    QString text = index.data(Qt::DisplayRole).toString();
+    const bool marked = index.data(CWallpaperListModel::MarkedRole).toBool();
+    const QRect textRect(row.left() + m_MarkWidth, row.top(), row.width() - m_MarkWidth,
+                         row.height());
+    const QRect markRect(row.left(), row.top(), m_MarkWidth, row.height());
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    if (marked) {
+        // The model says which rows are marked: on Linux a name may itself
+        // contain " *", so the text alone cannot.
+        if (text.endsWith(QStringLiteral(" *")))
+            text.chop(2);
+        painter->setFont(m_BoldFont);
+        painter->drawText(textRect, flags, text);
+        if (!selected)
+            painter->setPen(QColor(0, 127, 0));
+        // Centred on the glyph itself: the mark font's line is taller than
+        // the row, and where the glyph sits in it depends on the font.
+        painter->setFont(m_MarkFont);
+        painter->setClipRect(row);
+        const QString mark(QChar(CWallpaperListBox::kCheckMark));
+        const QRect glyph = QFontMetrics(m_MarkFont).tightBoundingRect(mark);
+        const QPoint origin(markRect.left() + (markRect.width() - glyph.width()) / 2 - glyph.left(),
+                            markRect.top() + (markRect.height() - glyph.height()) / 2 -
+                                glyph.top());
+        painter->drawText(origin, mark);
+    } else {
+        painter->setFont(option.font);
+        painter->drawText(textRect, flags, text);
+    }
+    painter->restore();
+}
+
+CWallpaperListBox::CWallpaperListBox(QWidget* parent)
+    : QListView(parent), m_Model(new CWallpaperListModel(this)),
+      m_Delegate(new CWallpaperItemDelegate(this))
+{
+    setModel(m_Model);
+    setItemDelegate(m_Delegate);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setTextElideMode(Qt::ElideNone);
+    setFocusPolicy(Qt::StrongFocus);
+    SetListFont(font());
+}
+
+void CWallpaperListBox::SetListFont(const QFont& listFont)
+{
+    int pixels = listFont.pixelSize();
+    if (pixels <= 0)
+        pixels = QFontInfo(listFont).pixelSize();
+    m_MarkFont = listFont;
+    m_MarkFont.setPixelSize(std::max(1, pixels + pixels / 2));
+    m_MarkFont.setBold(false);
+    m_MarkFont.setItalic(false);
+    const int cx = QFontMetrics(m_MarkFont).horizontalAdvance(QChar(kCheckMark));
+    m_MarkWidth = cx + cx / 2;
+    m_BoldFont = listFont;
+    m_BoldFont.setWeight(QFont::Bold);
+    m_ItemHeight = QFontMetrics(m_BoldFont).height();
+    m_Delegate->SetMetrics(m_BoldFont, m_MarkFont, m_MarkWidth, m_ItemHeight);
+    setFont(listFont);
+    // Uniform rows are measured once: make the view measure again.
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+std::vector<int> CWallpaperListBox::SelectedRows() const
+{
+    std::vector<int> rows;
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection)
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+int CWallpaperListBox::SelectedCount() const
+{
+    return static_cast<int>(SelectedRows().size());
+}
+
+void CWallpaperListBox::SelectRows(const std::vector<int>& rows)
+{
+    QItemSelection selection;
+    const int n = m_Model->rowCount();
+    size_t i = 0;
+    while (i < rows.size()) {
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        if (rows[i] >= 0 && rows[j] < n)
+            selection.select(m_Model->index(rows[i]), m_Model->index(rows[j]));
+        i = j + 1;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+int CWallpaperListBox::TopRow() const
+{
+    if (m_Model->rowCount() == 0)
+        return -1;
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    return top.isValid() ? top.row() : 0;
+}
+
+void CWallpaperListBox::SetTopRow(int row)
+{
+    if (row < 0 || row >= m_Model->rowCount())
+        return;
+    scrollTo(m_Model->index(row), QAbstractItemView::PositionAtTop);
+}
+
+int CWallpaperListBox::CaretRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void CWallpaperListBox::SetCaretRow(int row)
+{
+    if (row < 0 || row >= m_Model->rowCount())
+        return;
+    selectionModel()->setCurrentIndex(m_Model->index(row), QItemSelectionModel::NoUpdate);
+}
+
+namespace {
+
+// The same mouse event with the left button in place of the right one.
+QMouseEvent AsLeftButton(const QMouseEvent* event, QEvent::Type type)
+{
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    return QMouseEvent(type, event->position(), event->scenePosition(), event->globalPosition(),
+                       Qt::LeftButton, buttons, event->modifiers(), event->pointingDevice());
+}
+
+} // namespace
+
+void CWallpaperListBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::RightButton) {
+        QListView::mousePressEvent(event);
+        return;
+    }
+    // The right button selects exactly as the left one, Shift and Ctrl too.
+    QMouseEvent left = AsLeftButton(event, QEvent::MouseButtonPress);
+    QListView::mousePressEvent(&left);
+    event->accept();
+}
+
+void CWallpaperListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::RightButton) {
+        QListView::mouseReleaseEvent(event);
+        return;
+    }
+    QMouseEvent left = AsLeftButton(event, QEvent::MouseButtonRelease);
+    QListView::mouseReleaseEvent(&left);
+    event->accept();
+    Q_EMIT rightButtonReleased(event->position().toPoint());
+}
+
+void CWallpaperListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::RightButton) {
+        QListView::mouseDoubleClickEvent(event);
+        return;
+    }
+    QMouseEvent left = AsLeftButton(event, QEvent::MouseButtonDblClick);
+    QListView::mouseDoubleClickEvent(&left);
+    event->accept();
+}
+
+void CWallpaperListBox::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    const Qt::KeyboardModifiers chords = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    // Printable characters belong to the quick find; control characters
+    // (Tab, Enter, Backspace, Delete) keep the list's own handling.
+    if (!text.isEmpty() && !(event->modifiers() & chords) && text.at(0).unicode() >= 32 &&
+        text.at(0).unicode() != 0x7f) {
+        Q_EMIT characterTyped(text);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void CWallpaperListBox::focusInEvent(QFocusEvent* event)
+{
+    viewport()->update();
+    QListView::focusInEvent(event);
+}
+
+void CWallpaperListBox::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    // An empty list with the focus shows the focus in its first row.
+    if (m_Model->rowCount() == 0 && hasFocus()) {
+        QPainter painter(viewport());
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = QRect(0, 0, viewport()->width(), m_ItemHeight);
+        focus.backgroundColor = palette().color(QPalette::Base);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}

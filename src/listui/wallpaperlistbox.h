@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QFont>
+#include <QListView>
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+class CWallpaperList;
+
+// The rows of the wallpaper list: row i is entry i of the list in use. The
+// model keeps no text of its own; it reads each entry when a row is drawn,
+// so a rebuild of any size costs no more than telling the view.
+class CWallpaperListModel : public QAbstractListModel {
+public:
+    enum Role { MarkedRole = Qt::UserRole + 1 };
+
+    explicit CWallpaperListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    // Shows the list's entries; marked holds the indices of the current
+    // wallpaper's rows in ascending order.
+    void Reset(CWallpaperList* list, std::vector<int> marked, bool fullPath);
+    bool IsMarked(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    CWallpaperList* m_List = nullptr;
+    int m_Rows = 0;
+    std::vector<int> m_Marked;
+    bool m_FullPath = false;
+};
+
+// Draws one row: the mark column with the check mark of the current
+// wallpaper, then the name, bold for the current wallpaper.
+class CWallpaperItemDelegate : public QStyledItemDelegate {
+public:
+    explicit CWallpaperItemDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
+
+    void SetMetrics(const QFont& boldFont, const QFont& markFont, int markWidth, int itemHeight);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QFont m_BoldFont;
+    QFont m_MarkFont;
+    int m_MarkWidth = 0;
+    int m_ItemHeight = 16;
+};
+
+// The wallpaper list box of the main window: several rows may be selected
+// (click, Shift+click, Ctrl+click); the right button selects as the left
+// one does and its release opens the main window's list menu; typed
+// characters go to the quick find.
+class CWallpaperListBox : public QListView {
+    Q_OBJECT
+public:
+    // The check mark, drawn in the mark font.
+    static constexpr char16_t kCheckMark = u'\u2714';
+
+    explicit CWallpaperListBox(QWidget* parent = nullptr);
+
+    CWallpaperListModel* Model() const { return m_Model; }
+
+    // Takes the list font: builds the bold and mark fonts and measures the
+    // mark column and the row height.
+    void SetListFont(const QFont& font);
+    const QFont& BoldFont() const { return m_BoldFont; }
+    const QFont& MarkFont() const { return m_MarkFont; }
+    int MarkWidth() const { return m_MarkWidth; }
+    int ItemHeight() const { return m_ItemHeight; }
+
+    // The selected rows in ascending order.
+    std::vector<int> SelectedRows() const;
+    int SelectedCount() const;
+    // Selects exactly these rows (ascending, within the model).
+    void SelectRows(const std::vector<int>& rows);
+    int TopRow() const;
+    void SetTopRow(int row);
+    int CaretRow() const;
+    // Moves the caret without touching the selection.
+    void SetCaretRow(int row);
+
+Q_SIGNALS:
+    // A right-button release at pos, in this widget's coordinates.
+    void rightButtonReleased(QPoint pos);
+    // A printable character typed in the list.
+    void characterTyped(const QString& text);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    CWallpaperListModel* m_Model;
+    CWallpaperItemDelegate* m_Delegate;
+    QFont m_BoldFont;
+    QFont m_MarkFont;
+    int m_MarkWidth = 0;
+    int m_ItemHeight = 16;
+};

@@ -1,0 +1,221 @@
+// The program itself on a private X server with a window manager: the
+// timer changes the root window's picture by itself, and /N with a change
+// at start-up changes it twice and exits with the settings saved.
+
+#include "app/appsettings.h"
+#include "platform/registry.h"
+#include "testenv.h"
+#include "xserver.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kScreenW = 1024, kScreenH = 768;
+
+// An 8 x 8 BMP of one colour (0xRRGGBB), 24 bits per pixel.
+std::string SolidBmp(uint32_t rgb)
+{
+    const int w = 8, h = 8, stride = w * 3;
+    const uint32_t imageSize = static_cast<uint32_t>(stride * h);
+    std::string b;
+    auto u16 = [&](uint32_t v) { b.push_back(char(v & 0xff)), b.push_back(char((v >> 8) & 0xff)); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xffff), u16(v >> 16); };
+    b += "BM";
+    u32(54 + imageSize), u32(0), u32(54);
+    u32(40), u32(w), u32(h), u16(1), u16(24), u32(0), u32(imageSize), u32(2835), u32(2835), u32(0),
+        u32(0);
+    for (int i = 0; i < w * h; ++i) {
+        b.push_back(char(rgb & 0xff));
+        b.push_back(char((rgb >> 8) & 0xff));
+        b.push_back(char((rgb >> 16) & 0xff));
+    }
+    return b;
+}
+
+class Program {
+public:
+    explicit Program(const std::vector<std::string>& args)
+    {
+        m_Pid = fork();
+        if (m_Pid == 0) {
+            std::vector<char*> argv;
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~Program()
+    {
+        if (m_Pid > 0 && !Wait(0ms)) {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    // True when the program ended within the time.
+    bool Wait(std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        do {
+            int status = 0;
+            if (waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
+                m_Status = status;
+                m_Pid = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+    void Terminate() { kill(m_Pid, SIGTERM); }
+    int Status() const { return m_Status; }
+
+private:
+    pid_t m_Pid = -1;
+    int m_Status = -1;
+};
+
+class ProgramOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* program = std::getenv("TAVREL32_PROGRAM");
+        if (!program || access(program, X_OK) != 0)
+            GTEST_SKIP() << "the program was not built";
+        m_Program = program;
+        testenv::XServer::Options o;
+        o.width = kScreenW;
+        o.height = kScreenH;
+        o.windowManager = true;
+        m_Server = std::make_unique<testenv::XServer>(o);
+        if (m_Server->Display().empty())
+            GTEST_SKIP() << "Xvfb could not be started";
+        m_Server->Export();
+        setenv("TAVREL32_DESKTOP", "x11root", 1);
+        m_Conn = xcb_connect(nullptr, nullptr);
+        ASSERT_EQ(xcb_connection_has_error(m_Conn), 0);
+        m_Root = xcb_setup_roots_iterator(xcb_get_setup(m_Conn)).data->root;
+    }
+    void TearDown() override
+    {
+        if (m_Conn)
+            xcb_disconnect(m_Conn);
+        unsetenv("TAVREL32_DESKTOP");
+    }
+
+    // The root window's pixel at the bottom-right corner, where no window
+    // of the program lies; 0xRRGGBB.
+    uint32_t CornerPixel()
+    {
+        xcb_get_image_reply_t* reply =
+            xcb_get_image_reply(m_Conn,
+                                xcb_get_image(m_Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_Root,
+                                              kScreenW - 2, kScreenH - 2, 1, 1, ~0u),
+                                nullptr);
+        uint32_t pixel = 0xdeadbeef;
+        if (reply && xcb_get_image_data_length(reply) >= 4)
+            std::memcpy(&pixel, xcb_get_image_data(reply), 4), pixel &= 0xffffff;
+        std::free(reply);
+        return pixel;
+    }
+
+    // Waits until the corner shows another colour than `from`.
+    uint32_t NextColour(uint32_t from, std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        uint32_t now = CornerPixel();
+        while (now == from && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(50ms);
+            now = CornerPixel();
+        }
+        return now;
+    }
+
+    static std::optional<uint32_t> StoredDword(const char* name)
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, false);
+        uint32_t value = 0;
+        if (!key.ReadDword(name, value))
+            return std::nullopt;
+        return value;
+    }
+    static void Store(const char* name, uint32_t value)
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, true);
+        key.WriteDword(name, value);
+        ASSERT_TRUE(key.Flush());
+    }
+
+    testenv::PrivateHome m_Home;
+    std::unique_ptr<testenv::XServer> m_Server;
+    std::string m_Program;
+    xcb_connection_t* m_Conn = nullptr;
+    xcb_window_t m_Root = 0;
+};
+
+TEST_F(ProgramOnX11, ChangesByItselfThenTwiceWithChangeAndExit)
+{
+    const uint32_t red = 0xff0000, green = 0x00ff00, blue = 0x0000ff;
+    std::string list = "@Version=1.1\r\n";
+    const struct {
+        const char* name;
+        uint32_t rgb;
+    } pictures[] = {{"red.bmp", red}, {"green.bmp", green}, {"blue.bmp", blue}};
+    for (const auto& p : pictures) {
+        const std::string path = m_Home.path() + "/" + p.name;
+        ASSERT_TRUE(testenv::WriteFile(path, SolidBmp(p.rgb)));
+        // Always tiled, so the whole root shows the colour.
+        list += "8 8 246 24 1 0 1 1 0 " + path + "\r\n";
+    }
+    const std::string listPath = m_Home.path() + "/colours.wpr";
+    ASSERT_TRUE(testenv::WriteFile(listPath, list));
+    Store("Timeout", 2);
+    Store("Seconds", 0);
+    Store("ExitConfirmation", 0);
+
+    {
+        Program run({m_Program, listPath});
+        // Nothing yet; then entry 1 and entry 2, two seconds apart.
+        const uint32_t start = CornerPixel();
+        const uint32_t first = NextColour(start, 8s);
+        EXPECT_EQ(first, green);
+        EXPECT_EQ(NextColour(first, 5s), blue);
+        run.Terminate();
+        ASSERT_TRUE(run.Wait(10s));
+    }
+
+    // The list's current entry is the desktop's picture (blue); /N changes
+    // once at once and once more for ChangeAtStartup, then exits.
+    Store("ChangeAtStartup", 1);
+    Store("Seconds", 1);
+    Program once({m_Program, "/N", listPath});
+    ASSERT_TRUE(once.Wait(20s)) << "the program did not exit";
+    EXPECT_TRUE(WIFEXITED(once.Status()));
+    EXPECT_EQ(CornerPixel(), green);
+    // The settings were saved at the exit: Next restarted the countdown.
+    EXPECT_EQ(StoredDword("Seconds"), 0u);
+    CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, false);
+    std::string dataFile;
+    EXPECT_TRUE(key.ReadString("DataFile", dataFile));
+    EXPECT_EQ(dataFile, listPath);
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// The change timer and the rotation: which entry comes next, and when.
+
+#include "mainwndtest.h"
+
+#include "app/commands.h"
+#include "listui/wallpaperlistbox.h"
+#include "mainwnd/rotationcore.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <set>
+
+namespace {
+
+TEST(RotationRandom, TheClassicGeneratorsNumbers)
+{
+    // The well-known first numbers of this generator from a start value of 1.
+    uint32_t state = 1;
+    const int expected[] = {41, 18467, 6334, 26500, 19169};
+    for (int e : expected)
+        EXPECT_EQ(NextRandom(state), e);
+}
+
+TEST(RotationRandom, PicksAmongTheEntriesNotYetShownInListOrder)
+{
+    CWallpaperList list;
+    for (int i = 0; i < 5; ++i)
+        list.Add(CWallpaperEntry());
+    list.GetAt(0).m_Shown = 1;
+    list.GetAt(2).m_Shown = 1;
+    // From a start value of 1 the first number is 41: 41 mod 3 = 2, the
+    // third of the entries 1, 3, 4.
+    uint32_t state = 1;
+    EXPECT_EQ(PickRandomIndex(list, state), 4);
+    EXPECT_EQ(list.GetAt(0).m_Shown, 1); // picking does not start a new cycle yet
+}
+
+class RotationTest : public MainWindowTest {
+protected:
+    // Pictures p0 .. p(n-1); those in `missing` are never created.
+    void MakeList(int n, const std::set<int>& missing = {})
+    {
+        std::vector<std::string> paths;
+        for (int i = 0; i < n; ++i) {
+            const std::string name = "p" + std::to_string(i) + ".bmp";
+            paths.push_back(missing.count(i) ? home.path() + "/gone/" + name : Picture(name));
+        }
+        SetList(paths);
+    }
+    std::string PicturePath(int i) const
+    {
+        return home.path() + "/pictures/p" + std::to_string(i) + ".bmp";
+    }
+};
+
+TEST_F(RotationTest, InSequence)
+{
+    const struct {
+        const char* what;
+        int count;
+        std::set<int> missing;
+        int current;
+        int command;
+        int expected;
+    } cases[] = {
+        {"one entry, next", 1, {}, 0, cmd::NextWallpaper, 0},
+        {"one entry, previous", 1, {}, 0, cmd::PreviousWallpaper, 0},
+        {"previous from the first", 4, {}, 0, cmd::PreviousWallpaper, 3},
+        {"next from the last", 4, {}, 3, cmd::NextWallpaper, 0},
+        {"next past a shrunk list", 3, {}, 7, cmd::NextWallpaper, 0},
+        {"previous past a shrunk list", 3, {}, 7, cmd::PreviousWallpaper, 0},
+        {"missing files are skipped", 5, {2, 3}, 1, cmd::NextWallpaper, 4},
+        {"backwards too", 5, {2, 3}, 4, cmd::PreviousWallpaper, 1},
+    };
+    Start({}, false);
+    for (const auto& c : cases) {
+        MakeList(c.count, c.missing);
+        dlg->List().m_Current = c.current;
+        dlg->Settings().Seconds = 99;
+        const size_t before = Shown().size();
+        dlg->OnCommand(c.command);
+        ASSERT_EQ(Shown().size(), before + 1) << c.what;
+        EXPECT_EQ(Shown().back(), PicturePath(c.expected)) << c.what;
+        EXPECT_EQ(dlg->List().m_Current, c.expected) << c.what;
+        EXPECT_EQ(dlg->Settings().Seconds, 0) << c.what;
+        EXPECT_TRUE(Child<CWallpaperListBox>("wallpaperList")->Model()->IsMarked(c.expected))
+            << c.what;
+    }
+}
+
+TEST_F(RotationTest, OneEntryIsReappliedWhateverTheOrder)
+{
+    Start({}, false);
+    MakeList(1);
+    dlg->Settings().InSequence = 0;
+    dlg->OnCommand(cmd::PreviousWallpaper);
+    dlg->OnCommand(cmd::NextWallpaper);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{PicturePath(0), PicturePath(0)}));
+    EXPECT_EQ(dlg->List().GetAt(0).m_Shown, 0);
+    EXPECT_EQ(dlg->List().m_Modified, 0);
+}
+
+TEST_F(RotationTest, RandomWithoutRepeatsWithinACycle)
+{
+    Start({}, false);
+    MakeList(3);
+    dlg->Settings().InSequence = 0;
+    std::set<std::string> cycle;
+    for (int i = 0; i < 3; ++i) {
+        dlg->OnCommand(i == 1 ? cmd::PreviousWallpaper : cmd::NextWallpaper);
+        cycle.insert(Shown().back());
+        EXPECT_EQ(dlg->List().GetAt(dlg->List().m_Current).m_Shown, 1);
+    }
+    EXPECT_EQ(cycle.size(), 3u);
+    EXPECT_EQ(dlg->List().m_Modified, 1);
+    // The fourth change starts a new cycle: only its pick is marked shown.
+    dlg->OnCommand(cmd::NextWallpaper);
+    int shown = 0;
+    for (const CWallpaperEntry& e : dlg->List())
+        shown += e.m_Shown;
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Shown().size(), 4u);
+}
+
+TEST_F(RotationTest, AnEmptyListChangesNothingButTheTitle)
+{
+    Start({}, false);
+    dlg->List().m_FileName = "/tmp/empty.wpr";
+    dlg->OnCommand(cmd::NextWallpaper);
+    dlg->Settings().Timeout = 1;
+    dlg->OnTimerTick();
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("empty.wpr - Tavrel 32"));
+    EXPECT_EQ(dlg->Settings().Seconds, 0);
+}
+
+TEST_F(RotationTest, NothingChangesWhileAMenuIsOpenButAHotKeyRestartsTheCountdown)
+{
+    Start();
+    MakeList(3);
+    dlg->Settings().Seconds = 50;
+    dlg->m_ListMenu->popup(QPoint(10, 10));
+    ASSERT_TRUE(dlg->m_InMenuLoop);
+    dlg->OnCommand(cmd::NextWallpaper);
+    dlg->OnTimerTick();
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(dlg->Settings().Seconds, 0);
+    EXPECT_EQ(dlg->List().m_Current, 0);
+    dlg->m_ListMenu->hide();
+    dlg->OnCommand(cmd::NextWallpaper);
+    EXPECT_EQ(Shown().size(), 1u);
+}
+
+TEST_F(RotationTest, TheTimerCountsUnlessSuspended)
+{
+    Start({}, false);
+    MakeList(2);
+    dlg->Settings().Timeout = 3;
+    dlg->Settings().Seconds = 0;
+    dlg->OnTimerTick();
+    EXPECT_EQ(dlg->Settings().Seconds, 1);
+    EXPECT_EQ(TimeLeftText(), QStringLiteral("Time Left\n0:00:02"));
+    dlg->OnCommand(cmd::Suspend);
+    EXPECT_FALSE(Child<QLabel>("timeLeftLabel")->isEnabled());
+    for (int i = 0; i < 5; ++i)
+        dlg->OnTimerTick();
+    EXPECT_EQ(dlg->Settings().Seconds, 1);
+    EXPECT_EQ(TimeLeftText(), QStringLiteral("Time Left\n0:00:02"));
+    EXPECT_TRUE(Shown().empty());
+    // Resumed, the countdown goes on from where it stood.
+    dlg->OnCommand(cmd::Suspend);
+    EXPECT_TRUE(Child<QLabel>("timeLeftLabel")->isEnabled());
+    dlg->OnTimerTick();
+    EXPECT_TRUE(Shown().empty());
+    dlg->OnTimerTick();
+    EXPECT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown().back(), PicturePath(1));
+    EXPECT_EQ(dlg->Settings().Seconds, 0);
+}
+
+TEST_F(RotationTest, SetAsWallpaperNeedsExactlyOneRowAndWorksWhileSuspended)
+{
+    Start({}, false);
+    MakeList(4);
+    dlg->Settings().Timeout = 600;
+    dlg->Settings().Seconds = 120;
+    Select({1, 2});
+    dlg->OnCommand(cmd::SetAsWallpaper);
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(dlg->Settings().Seconds, 120);
+
+    dlg->Settings().Suspended = 1;
+    Select({2});
+    dlg->OnCommand(cmd::SetAsWallpaper);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown().back(), PicturePath(2));
+    EXPECT_EQ(dlg->List().m_Current, 2);
+    EXPECT_EQ(dlg->Settings().Seconds, 0);
+    EXPECT_EQ(TimeLeftText(), QStringLiteral("Time Left\n0:10:00"));
+    // Neither reads nor sets the random rotation's flags.
+    EXPECT_EQ(dlg->List().GetAt(2).m_Shown, 0);
+
+    // A double click on a row is the same command.
+    auto* list = Child<CWallpaperListBox>("wallpaperList");
+    Select({3});
+    Q_EMIT list->doubleClicked(list->Model()->index(3));
+    EXPECT_EQ(Shown().back(), PicturePath(3));
+}
+
+// A picture the engine cannot convert.
+std::string BrokenJpeg(const testenv::PrivateHome& home)
+{
+    const std::string path = home.path() + "/broken.jpg";
+    testenv::WriteFile(path, "\xff\xd8 this is not a picture");
+    return path;
+}
+
+TEST_F(RotationTest, AFailedChangeIsShownForACommandAndLoggedForTheTimer)
+{
+    Start();
+    CWallpaperEntry entry;
+    entry.m_Path = BrokenJpeg(home);
+    entry.m_ImageType = kImageTypeJpeg;
+    dlg->List().Add(entry);
+    dlg->FillListBox();
+
+    QString caption, text;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            caption = box->windowTitle();
+            text = box->text();
+            box->accept();
+        }
+    });
+    dlg->OnCommand(cmd::NextWallpaper);
+    EXPECT_EQ(caption, QStringLiteral("ERROR"));
+    EXPECT_EQ(text, QStringLiteral("Unable to convert JPEG image"));
+
+    dlg->Settings().Timeout = 1;
+    testing::internal::CaptureStderr();
+    dlg->OnTimerTick();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Unable to convert JPEG image"), std::string::npos) << err;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace
