@@ -1,4 +1,264 @@
 #include "mainwnd/wallpaperdlg.h"
 
-// The commands that edit the list and its file.
-bool CWallpaperDlg::OnListCommand(int id) { return false; }
+#include "app/commands.h"
+#include "list/listedit.h"
+#include "listui/wallpaperlistbox.h"
+#include "platform/shellopen.h"
+#include "platform/trash.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+
+QString AppName()
+{
+    return QStringLiteral("Tavrel 32");
+}
+
+QString Decode(const std::string& s)
+{
+    return QFile::decodeName(QByteArray::fromStdString(s));
+}
+
+// The messages of a failed launch, looked up by the old shell's result
+// numbers; anything else is "Unknown error".
+QString LaunchMessage(int result)
+{
+    struct Row {
+        int result;
+        const char* text;
+    };
+    static const Row rows[] = {
+        {0, "The operating system is out of memory or resources. "},
+        {2, "The specified file was not found. "},
+        {3, "The specified path was not found. "},
+        {11, "The .EXE file is invalid (non-Win32 .EXE or error in .EXE image). "},
+        {5, "The operating system denied access to the specified file. "},
+        {27, "The filename association is incomplete or invalid. "},
+        {30, "The DDE transaction could not be completed because other DDE transactions were "
+             "being processed. "},
+        {29, "The DDE transaction failed. "},
+        {28, "The DDE transaction could not be completed because the request timed out. "},
+        {31, "There is no application associated with the given filename extension. "},
+        {8, "There was not enough memory to complete the operation. "},
+        {26, "A sharing violation occurred. "},
+    };
+    for (const Row& r : rows)
+        if (r.result == result)
+            return QString::fromLatin1(r.text);
+    return QStringLiteral("Unknown error");
+}
+
+// What went wrong, as the result number whose message says it.
+int LaunchResult(platform::OpenResult r)
+{
+    switch (r) {
+    case platform::OpenResult::FileMissing:
+        return 2;
+    case platform::OpenResult::NoHandler:
+        return 31;
+    case platform::OpenResult::ActionFailed:
+        return 27;
+    case platform::OpenResult::OutOfMemory:
+        return 8;
+    case platform::OpenResult::AccessDenied:
+        return 5;
+    default:
+        return -1;
+    }
+}
+
+void ShowLaunchFailure(QWidget* parent, platform::OpenResult r)
+{
+    if (r == platform::OpenResult::Started || r == platform::OpenResult::Done)
+        return;
+    QMessageBox::information(parent, AppName(), LaunchMessage(LaunchResult(r)), QMessageBox::Ok);
+}
+
+} // namespace
+
+bool CWallpaperDlg::OnListCommand(int id)
+{
+    switch (id) {
+    case cmd::AddFiles:
+    case cmd::ButtonAdd:
+        OnAddFiles();
+        return true;
+    case cmd::RemoveFiles:
+    case cmd::ButtonRemove:
+        OnRemove();
+        return true;
+    case cmd::DeleteFiles:
+        OnDeleteFiles();
+        return true;
+    case cmd::MoveUp:
+        OnMove(true);
+        return true;
+    case cmd::MoveDown:
+        OnMove(false);
+        return true;
+    case cmd::SortAscendingPath:
+    case cmd::SortDescendingPath:
+    case cmd::SortAscendingName:
+    case cmd::SortDescendingName:
+        OnSort(id);
+        return true;
+    case cmd::ShowFullPathname:
+        OnShowFullPath();
+        return true;
+    case cmd::EditBitmapFile:
+        OnEditFile();
+        return true;
+    case cmd::RefreshList:
+        OnRefreshList();
+        return true;
+    case cmd::New:
+    case cmd::ButtonNew:
+        OnNew();
+        return true;
+    case cmd::Open:
+    case cmd::ButtonOpen:
+        OnOpen();
+        return true;
+    case cmd::Save:
+    case cmd::ButtonSave:
+        OnSave();
+        return true;
+    case cmd::SaveAs:
+        OnFileSaveAs();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CWallpaperDlg::OnRemove()
+{
+    const std::vector<int> selected = GetSelectedIndices();
+    if (selected.empty())
+        return;
+    // Selected while the rows still match the entries: the refill then turns
+    // an index past the new end into the last row.
+    m_ListBox->SelectRows({selected.front()});
+    RemoveEntries(m_List, selected);
+    FillListBox();
+}
+
+void CWallpaperDlg::OnDeleteFiles()
+{
+    const std::vector<int> selected = GetSelectedIndices();
+    const int s = int(selected.size());
+    if (s == 0)
+        return;
+    QString text, caption;
+    if (s == 1) {
+        text = QStringLiteral(
+            "Are you sure you want to permanently delete this file?\n\nThis will PERMANENTLY "
+            "delete the original file from your drive!\n\nChoose Edit|Remove file to remove files "
+            "from the list only.");
+        caption = QStringLiteral("Confirm File Delete");
+    } else {
+        text = QStringLiteral("Are you sure you want to permanently delete these %1 files?\n\nThis "
+                              "will PERMANENTLY delete the original files from your drive!\n\n"
+                              "Choose Edit|Remove files to remove files from the list only.")
+                   .arg(s);
+        caption = QStringLiteral("Confirm Multiple File Delete");
+    }
+    QMessageBox ask(QMessageBox::Critical, caption, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    ask.setDefaultButton(QMessageBox::No);
+    if (ask.exec() != QMessageBox::Yes)
+        return;
+
+    // An entry whose file could not go to the trash stays in the list: the
+    // file is still there, and the message says why.
+    std::vector<int> gone;
+    RejectedFiles failed;
+    for (int i : selected) {
+        std::string reason;
+        if (platform::MoveToTrash(m_List.GetAt(i).m_Path, &reason))
+            gone.push_back(i);
+        else
+            failed.Add(m_List.GetAt(i).m_Path + ": " + reason);
+    }
+    if (!gone.empty()) {
+        m_ListBox->SelectRows({selected.front()});
+        RemoveEntries(m_List, gone);
+    }
+    FillListBox();
+    if (failed.count == 0)
+        return;
+    QString message = failed.count == 1
+                          ? QStringLiteral("This file could not be moved to the trash and stays "
+                                           "in the list:")
+                          : QStringLiteral("These files could not be moved to the trash and stay "
+                                           "in the list:");
+    message += Decode(failed.names);
+    if (failed.count > RejectedFiles::kNamed) {
+        const int others = failed.count - RejectedFiles::kNamed;
+        message += QStringLiteral("\n...and %1 other file%2")
+                       .arg(others)
+                       .arg(others == 1 ? QString() : QStringLiteral("s"));
+    }
+    QMessageBox box(QMessageBox::Warning, AppName(), message, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void CWallpaperDlg::OnMove(bool up)
+{
+    const std::vector<int> selected = GetSelectedIndices();
+    const int t = MoveEntries(m_List, selected, up);
+    if (t < 0)
+        return;
+    const int s = int(selected.size());
+    std::vector<int> rows;
+    for (int i = t; i < t + s; ++i)
+        rows.push_back(i);
+    m_ListBox->SelectRows(rows);
+    m_ListBox->SetCaretRow(up ? t : t + s - 1);
+    FillListBox();
+}
+
+void CWallpaperDlg::OnSort(int id)
+{
+    const bool byName = id == cmd::SortAscendingName || id == cmd::SortDescendingName;
+    const bool descending = id == cmd::SortDescendingPath || id == cmd::SortDescendingName;
+    SortEntries(m_List, byName ? SortKey::FileName : SortKey::FullPath, descending);
+    FillListBox();
+}
+
+void CWallpaperDlg::OnShowFullPath()
+{
+    m_Settings.ShowFullname = !m_Settings.ShowFullname;
+    FillListBox();
+}
+
+void CWallpaperDlg::OnEditFile()
+{
+    const std::vector<int> selected = GetSelectedIndices();
+    if (selected.size() != 1)
+        return;
+    QPointer<CWallpaperDlg> self(this);
+    const platform::OpenResult r = platform::OpenWithDesktop(
+        m_List.GetAt(selected.front()).m_Path, this, [self](platform::OpenResult done) {
+            if (self)
+                ShowLaunchFailure(self, done);
+        });
+    ShowLaunchFailure(this, r);
+}
+
+void CWallpaperDlg::OnRefreshList()
+{
+    const RejectedFiles rejected = RefreshEntries(m_List);
+    FillListBox();
+    const std::string text = FormatRejectedMessage(rejected, RejectedWording::Refresh);
+    if (text.empty())
+        return;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Error"), Decode(text),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}

@@ -1,13 +1,18 @@
 #include "mainwnd/wallpaperdlg.h"
 
 #include "engine/applier.h"
+#include "list/listedit.h"
 #include "list/listfile.h"
 #include "listui/filenotfounddlg.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 // Start-up: the list named on the command line, else the one of the last
 // run (an empty DataFile means the last run had no file).
@@ -43,24 +48,154 @@ bool CWallpaperDlg::SaveListTo(const std::string& path)
     return false;
 }
 
-bool CWallpaperDlg::OnFileSaveAs()
+namespace {
+
+const QStringList& ListFileFilters()
 {
-    QFileDialog dlg(this, QStringLiteral("Save As"));
+    static const QStringList filters = {QStringLiteral("Tavrel Files (*.wpr)"),
+                                        QStringLiteral("All Files (*)")};
+    return filters;
+}
+
+// Why a list file could not be read, for the message.
+QString ReadFailure(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return QStringLiteral("It is a folder.");
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f) {
+        std::fclose(f);
+        return QStringLiteral("It could not be read.");
+    }
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+std::string CWallpaperDlg::ChooseSaveAsPath()
+{
+    QFileDialog dlg(this);
     dlg.setObjectName(QStringLiteral("saveAsDialog"));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setNameFilters({QStringLiteral("Tavrel Files (*.wpr)"), QStringLiteral("All Files (*)")});
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setNameFilters(ListFileFilters());
+    dlg.setDefaultSuffix(QStringLiteral("wpr"));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return QFile::encodeName(dlg.selectedFiles().constFirst()).toStdString();
+}
+
+bool CWallpaperDlg::OnFileSaveAs()
+{
+    const std::string path = ChooseSaveAsPath();
+    if (path.empty())
+        return false;
+    // A failed write keeps the old file name and the modified flag, so
+    // nothing tells the user the list is safe when it is not.
+    const bool saved = SaveListTo(path);
+    if (saved)
+        m_List.m_Modified = 0;
+    UpdateTitle();
+    return saved;
+}
+
+void CWallpaperDlg::OnSave()
+{
+    if (m_List.m_FileName.empty()) {
+        OnFileSaveAs();
+        return;
+    }
+    if (SaveListTo(m_List.m_FileName))
+        m_List.m_Modified = 0;
+}
+
+bool CWallpaperDlg::AskSaveChanges()
+{
+    if (!m_List.m_Modified)
+        return true;
+    const QString name = m_List.m_FileName.empty()
+                             ? QStringLiteral("untitled")
+                             : QFile::decodeName(QByteArray::fromStdString(m_List.m_FileName));
+    QMessageBox ask(QMessageBox::Warning, QStringLiteral("Tavrel 32"),
+                    QStringLiteral("Save changes to ") + name + QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    ask.setTextFormat(Qt::PlainText);
+    const int answer = ask.exec();
+    if (answer == QMessageBox::No)
+        return true;
+    if (answer != QMessageBox::Yes)
+        return false;
+    if (!m_List.m_FileName.empty()) {
+        if (!SaveListTo(m_List.m_FileName))
+            return false;
+        m_List.m_Modified = 0;
+        return true;
+    }
+    const std::string path = ChooseSaveAsPath();
+    if (!path.empty()) {
+        if (SaveListTo(path))
+            m_List.m_Modified = 0;
+        UpdateTitle();
+    }
+    return !m_List.m_Modified;
+}
+
+void CWallpaperDlg::OnNew()
+{
+    if (!AskSaveChanges())
+        return;
+    m_List.m_FileName.clear();
+    m_List.SetCount(0);
+    // An empty new list counts as a change: leaving asks to save it.
+    m_List.m_Modified = 1;
+    FillListBox();
+    UpdateTitle();
+}
+
+void CWallpaperDlg::OnOpen()
+{
+    // Replacing a modified list without asking would lose the user's work.
+    if (!AskSaveChanges())
+        return;
+    QFileDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("openDialog"));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setNameFilters(ListFileFilters());
     dlg.setDefaultSuffix(QStringLiteral("wpr"));
     if (!m_Settings.LastOpenDir.empty())
         dlg.setDirectory(QFile::decodeName(QByteArray::fromStdString(m_Settings.LastOpenDir)));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return false;
+        return;
     const std::string path = QFile::encodeName(dlg.selectedFiles().constFirst()).toStdString();
-    if (!SaveListTo(path))
-        return false;
+
+    // Read aside first: a file that cannot be read leaves the list in use as
+    // it was instead of an empty list bound to that file, which the next
+    // Save would write over it.
+    CWallpaperList read;
+    read.m_Current = m_List.m_Current;
+    ListReadHooks hooks;
+    hooks.askMissing = [this](const std::string& missing) {
+        CFileNotFoundDlg ask(missing, this);
+        return ask.exec();
+    };
+    hooks.desktopWallpaper = [] { return ReadDesktopWallpaper(); };
+    if (!ReadListFile(read, path, m_Settings.IgnoreNotFound != 0, hooks)) {
+        QMessageBox box(
+            QMessageBox::Warning, QStringLiteral("Tavrel 32"),
+            QStringLiteral("The wallpaper list %1 could not be opened:\n%2")
+                .arg(QFile::decodeName(QByteArray::fromStdString(path)), ReadFailure(path)),
+            QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return;
+    }
+    m_List = std::move(read);
+    // Entries dropped for missing files are no change to the file.
     m_List.m_Modified = 0;
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos)
-        m_Settings.LastOpenDir = path.substr(0, slash == 0 ? 1 : slash);
+    m_List.m_FileName = path;
+    FillListBox();
     UpdateTitle();
-    return true;
+    m_Settings.LastOpenDir = FolderOfPath(path);
 }

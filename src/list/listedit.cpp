@@ -1,0 +1,197 @@
+#include "list/listedit.h"
+
+#include "list/listfile.h"
+
+#include <algorithm>
+#include <utility>
+
+void RejectedFiles::Add(const std::string& path)
+{
+    ++count;
+    if (count <= kNamed) {
+        names += '\n';
+        names += path;
+    }
+}
+
+int FindEntryByPath(const CWallpaperList& list, std::string_view path)
+{
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (SamePathIgnoringCase(list.GetAt(i).m_Path, path))
+            return i;
+    return -1;
+}
+
+AddResult AddEntryFromPath(CWallpaperList& list, const std::string& path, RejectedFiles& rejected)
+{
+    if (FindEntryByPath(list, path) >= 0)
+        return AddResult::Duplicate;
+    CWallpaperEntry entry(path);
+    list.m_Modified = 1;
+    if (!entry.IsInfoKnown()) {
+        rejected.Add(path);
+        return AddResult::Rejected;
+    }
+    list.Add(std::move(entry));
+    return AddResult::Added;
+}
+
+std::string FormatRejectedMessage(const RejectedFiles& rejected, RejectedWording wording)
+{
+    if (rejected.count <= 0)
+        return {};
+    const bool adding = wording == RejectedWording::Adding;
+    std::string text;
+    if (rejected.count == 1)
+        text = adding ? "The following file is not a valid Windows BMP file:"
+                      : "The following file is not a valid image file:";
+    else
+        text = adding ? "The following files are not valid Windows BMP files:"
+                      : "The following files are not valid image files:";
+    text += rejected.names;
+    if (rejected.count > RejectedFiles::kNamed) {
+        const int others = rejected.count - RejectedFiles::kNamed;
+        text += "\n...and " + std::to_string(others) + " other file" + (others == 1 ? "" : "s");
+    }
+    return text;
+}
+
+std::vector<int> CleanSelection(const std::vector<int>& selected, int count)
+{
+    std::vector<int> rows;
+    rows.reserve(selected.size());
+    for (int i : selected)
+        if (i >= 0 && i < count)
+            rows.push_back(i);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+std::vector<CWallpaperEntry> EntriesNotSelected(const CWallpaperList& list,
+                                                const std::vector<int>& selected)
+{
+    const std::vector<int> rows = CleanSelection(selected, list.GetCount());
+    std::vector<CWallpaperEntry> kept;
+    kept.reserve(static_cast<size_t>(list.GetCount()) - rows.size());
+    size_t next = 0;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        if (next < rows.size() && rows[next] == i) {
+            ++next;
+            continue;
+        }
+        kept.push_back(list.GetAt(i));
+    }
+    return kept;
+}
+
+void SetEntries(CWallpaperList& list, std::vector<CWallpaperEntry> entries)
+{
+    list.SetCount(0);
+    for (CWallpaperEntry& e : entries)
+        list.Add(std::move(e));
+}
+
+int RemoveEntries(CWallpaperList& list, const std::vector<int>& selected)
+{
+    const std::vector<int> rows = CleanSelection(selected, list.GetCount());
+    if (rows.empty())
+        return -1;
+    SetEntries(list, EntriesNotSelected(list, rows));
+    list.m_Modified = 1;
+    return rows.front();
+}
+
+int MoveEntries(CWallpaperList& list, const std::vector<int>& selected, bool up)
+{
+    const std::vector<int> rows = CleanSelection(selected, list.GetCount());
+    if (rows.empty())
+        return -1;
+    const int s = static_cast<int>(rows.size());
+    const int n = list.GetCount();
+    const int first = rows.front();
+    int t;
+    if (up) {
+        t = first == 0 ? 0 : first - 1;
+    } else {
+        t = first + 1;
+        if (s + t >= n)
+            t = n - s;
+    }
+    std::vector<CWallpaperEntry> block;
+    block.reserve(rows.size());
+    for (int i : rows)
+        block.push_back(list.GetAt(i));
+    std::vector<CWallpaperEntry> result = EntriesNotSelected(list, rows);
+    result.insert(result.begin() + t, std::make_move_iterator(block.begin()),
+                  std::make_move_iterator(block.end()));
+    SetEntries(list, std::move(result));
+    list.m_Modified = 1;
+    return t;
+}
+
+int CompareNoCase(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        int ca = static_cast<unsigned char>(a[i]);
+        int cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 'a' - 'A';
+        if (ca != cb)
+            return ca - cb;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+void SortEntries(CWallpaperList& list, SortKey key, bool descending)
+{
+    struct Keyed {
+        std::string key;
+        CWallpaperEntry entry;
+    };
+    std::vector<Keyed> items;
+    items.reserve(static_cast<size_t>(list.GetCount()));
+    for (const CWallpaperEntry& e : list)
+        items.push_back({key == SortKey::FileName ? e.GetTitle() : e.m_Path, e});
+    std::stable_sort(items.begin(), items.end(), [descending](const Keyed& a, const Keyed& b) {
+        const int c = CompareNoCase(a.key, b.key);
+        return descending ? c > 0 : c < 0;
+    });
+    list.SetCount(0);
+    for (Keyed& k : items)
+        list.Add(std::move(k.entry));
+    list.m_Modified = 1;
+}
+
+RejectedFiles RefreshEntries(CWallpaperList& list)
+{
+    RejectedFiles rejected;
+    std::vector<CWallpaperEntry> old(list.begin(), list.end());
+    list.SetCount(0);
+    for (const CWallpaperEntry& e : old) {
+        CWallpaperEntry fresh(e.m_Path);
+        if (!fresh.IsInfoKnown()) {
+            rejected.Add(e.m_Path);
+            continue;
+        }
+        // What the user chose for the file is not a fact of the file.
+        fresh.m_TileMode = e.m_TileMode;
+        fresh.m_BkColor = e.m_BkColor;
+        fresh.m_UseDefaultBkColor = e.m_UseDefaultBkColor;
+        list.Add(std::move(fresh));
+    }
+    list.m_Modified = 1;
+    return rejected;
+}
+
+std::string FolderOfPath(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    // A file in the root keeps the root rather than losing the folder.
+    return path.substr(0, slash == 0 ? 1 : slash);
+}

@@ -1,0 +1,122 @@
+#include "mainwnd/wallpaperdlg.h"
+
+#include "list/listedit.h"
+#include "listui/droppaths.h"
+#include "listui/progressdlg.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+const char kUriListMime[] = "text/uri-list";
+
+std::vector<std::string> DroppedPaths(const QMimeData* mime)
+{
+    if (!mime)
+        return {};
+    // The raw list keeps a file name's bytes; QUrl would turn a name that is
+    // not UTF-8 into replacement characters.
+    if (mime->hasFormat(QLatin1String(kUriListMime))) {
+        const QByteArray raw = mime->data(QLatin1String(kUriListMime));
+        if (!raw.isEmpty())
+            return LocalPathsFromUriList(std::string_view(raw.constData(), size_t(raw.size())));
+    }
+    std::vector<std::string> paths;
+    const QList<QUrl> urls = mime->urls();
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return paths;
+}
+
+void ShowRejected(QWidget* parent, const RejectedFiles& rejected)
+{
+    const std::string text = FormatRejectedMessage(rejected, RejectedWording::Adding);
+    if (text.empty())
+        return;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Error"),
+                    QFile::decodeName(QByteArray::fromStdString(text)), QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+void CWallpaperDlg::AddFiles(const std::vector<std::string>& paths, bool progress)
+{
+    std::unique_ptr<CProgressDlg> bar;
+    if (progress) {
+        bar = std::make_unique<CProgressDlg>(QStringLiteral("Adding wallpaper files..."), 0,
+                                             int(paths.size()) - 1, this);
+        bar->Create();
+    }
+    RejectedFiles rejected;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (bar)
+            bar->SetPos(int(i));
+        AddEntryFromPath(m_List, paths[i], rejected);
+    }
+    if (progress) {
+        raise();
+        activateWindow();
+    }
+    FillListBox();
+    // The progress window stays until the message is dismissed.
+    ShowRejected(this, rejected);
+}
+
+void CWallpaperDlg::OnAddFiles()
+{
+    QFileDialog dlg(this, QStringLiteral("Add Wallpaper Files"));
+    dlg.setObjectName(QStringLiteral("addFilesDialog"));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFiles);
+    dlg.setNameFilters({QStringLiteral("Image Files (*.bmp *.jpg *.gif *.png)"),
+                        QStringLiteral("Bitmap Files (*.bmp)"),
+                        QStringLiteral("JPEG Files (*.jpg)"), QStringLiteral("GIF Files (*.gif)"),
+                        QStringLiteral("PNG Files (*.png)"), QStringLiteral("All Files (*)")});
+    dlg.setDefaultSuffix(QStringLiteral("bmp"));
+    if (!m_Settings.LastDir.empty())
+        dlg.setDirectory(QFile::decodeName(QByteArray::fromStdString(m_Settings.LastDir)));
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const QStringList chosen = dlg.selectedFiles();
+    if (chosen.isEmpty())
+        return;
+    std::vector<std::string> paths;
+    paths.reserve(size_t(chosen.size()));
+    for (const QString& p : chosen)
+        paths.push_back(QFile::encodeName(p).toStdString());
+    // The last path counts even when it turns out to be a duplicate.
+    m_Settings.LastDir = FolderOfPath(paths.back());
+    AddFiles(paths, false);
+}
+
+void CWallpaperDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedPaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CWallpaperDlg::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths = DroppedPaths(event->mimeData());
+    if (paths.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The files are examined after the drop has ended, so the program they
+    // came from is not kept waiting through the probes and the message.
+    QTimer::singleShot(0, this, [this, paths = std::move(paths)] { AddFiles(paths, true); });
+}
