@@ -43,7 +43,8 @@ public:
 std::unique_ptr<DesktopBackend> CreateDesktopBackend(const std::string& name);
 // The name the loader picks for this session.
 std::string DetectDesktopName();
-// The back end in use, created on first use. Tests may replace it.
+// The back end in use, created on first use. Tests may replace it; null
+// has it chosen again from the environment on next use.
 DesktopBackend& ActiveDesktop();
 void SetActiveDesktop(std::unique_ptr<DesktopBackend> backend);
 

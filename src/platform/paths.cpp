@@ -25,7 +25,7 @@ std::string HomeDir()
 std::string XdgDir(const char* var, const char* fallback)
 {
     const char* v = std::getenv(var);
-    // The base directory specification says relative values are ignored.
+    // XDG base directories must be absolute; a relative value is ignored.
     if (v && v[0] == '/')
         return v;
     return HomeDir() + fallback;

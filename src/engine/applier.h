@@ -1,0 +1,44 @@
+#pragma once
+
+// The only code that changes the running desktop: the tile values, the
+// desktop colour and the wallpaper call, or the same for the logon screen.
+// Also the engine's process-wide state (current wallpaper source, busy and
+// applying flags, default colour, JPEG mode). One user-interface thread.
+
+#include <cstdint>
+#include <string>
+
+// What a SetDesktopWallpaper call achieved beyond its 1/0 answer.
+struct DesktopOutcome {
+    // False when the desktop (or the logon greeter) did not take the picture;
+    // the stored values are written all the same.
+    bool shown = true;
+    // The back end's reason when it refused, or the logon code's message.
+    std::string message;
+};
+
+// 1 when done, 0 when refused because a call is already running (nothing is
+// written then). An empty path removes the wallpaper.
+int SetDesktopWallpaper(const std::string& path, int mode, uint32_t color, int logon,
+                        DesktopOutcome* outcome = nullptr);
+// "TileWallpaper" and, from version 400 on, "WallpaperStyle" for the mode.
+void WriteTileValues(int mode, int logon);
+
+// The stored "Wallpaper" value, or "(None)" when it cannot be read.
+std::string ReadDesktopWallpaper();
+// The current wallpaper source when there is one, else ReadDesktopWallpaper().
+std::string GetCurrentWallpaper();
+void SetCurrentWallpaperSource(const std::string& path);
+
+// True exactly while the wallpaper call (and so the settings-change
+// handlers) runs.
+bool IsApplyingWallpaper();
+// True while SetDesktopWallpaper runs; a nested change is refused.
+bool IsSettingWallpaper();
+
+uint32_t GetDefaultBkColor();
+// Returns the previous colour.
+uint32_t SetDefaultBkColor(uint32_t color);
+
+int GetJpegQuantize();
+void SetJpegQuantize(int mode);

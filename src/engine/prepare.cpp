@@ -1,0 +1,195 @@
+#include "engine/prepare.h"
+
+#include "engine/applier.h"
+#include "image/imagelib.h"
+#include "image/jpeg.h"
+#include "platform/desktop.h"
+#include "platform/paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kErrorCaption[] = "ERROR";
+
+uint32_t Le32(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// A quick look at the headers: is this a BMP whose pixel rows are all in the
+// file? Keeps a missing, empty, cut or foreign file from replacing the
+// wallpaper; the desktop back end decodes it for real.
+bool LooksLikeCompleteBmp(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    unsigned char h[54] = {};
+    const bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+    close(fd);
+    if (!read || h[0] != 'B' || h[1] != 'M')
+        return false;
+    const uint64_t offset = Le32(h + 10);
+    const uint32_t infoSize = Le32(h + 14);
+    int64_t width, height;
+    unsigned bpp, compression = 0;
+    if (infoSize == 12) {
+        width = h[18] | (h[19] << 8);
+        height = h[20] | (h[21] << 8);
+        bpp = h[24] | (h[25] << 8);
+    } else if (infoSize >= 40) {
+        width = static_cast<int32_t>(Le32(h + 18));
+        height = static_cast<int32_t>(Le32(h + 22));
+        bpp = h[28] | (h[29] << 8);
+        compression = Le32(h + 30);
+    } else {
+        return false;
+    }
+    if (width <= 0 || height == 0)
+        return false;
+    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+    if (compression == 1 || compression == 2) // RLE: the length shows only when decoded
+        return offset < fileSize;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        return false;
+    const uint64_t rowBytes = (static_cast<uint64_t>(width) * bpp + 31) / 32 * 4;
+    return offset + rowBytes * static_cast<uint64_t>(std::llabs(height)) <= fileSize;
+}
+
+struct Conversion {
+    const char* failure;
+    int libraryType; // for ConvertImageToBmp; -1 for JPEG
+};
+
+bool ConvertedOne(const Conversion& kind, const std::string& source, const std::string& target)
+{
+    if (kind.libraryType < 0)
+        return ConvertJpegToBmp(source, target, GetJpegQuantize()) == 1;
+    // The library reports only whether it could load the source.
+    return ConvertImageToBmp(source, target, kind.libraryType) == 1;
+}
+
+// Converts into a fresh file of the data folder and only then renames it to
+// the temporary BMP name, so a failure leaves the previous picture (which the
+// desktop may still be reading) in place, and a link planted at that name is
+// replaced, never written through.
+bool ConvertToTempBmp(const Conversion& kind, const std::string& source, const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    std::string scratch = target.substr(0, slash + 1) + ".tvrel-XXXXXX";
+    const int fd = mkstemp(scratch.data());
+    if (fd < 0)
+        return false;
+    close(fd);
+    if (ConvertedOne(kind, source, scratch) && LooksLikeCompleteBmp(scratch) &&
+        rename(scratch.c_str(), target.c_str()) == 0)
+        return true;
+    unlink(scratch.c_str());
+    return false;
+}
+
+} // namespace
+
+std::string GetTempBmpPath(int logon)
+{
+    return platform::DataDir() + (logon ? "/def$$$.bmp" : "/tvrel$$$.bmp");
+}
+
+int ResolveTileMode(const CWallpaperEntry& entry, int tileSmall, int scale, int screenWidth,
+                    int screenHeight)
+{
+    if (entry.m_TileMode != kTileDefault)
+        return entry.m_TileMode;
+    const int halfW = screenWidth / 2, halfH = screenHeight / 2;
+    // Signed: an unknown size (-1) counts as small.
+    const bool small = entry.m_Height <= halfH || entry.m_Width <= halfW;
+    if (tileSmall == 1 && small)
+        return kTileAlways;
+    switch (scale) {
+    case 0:
+        return kTileDefault;
+    case 2:
+        return small ? kTileScale : kTileDefault;
+    case 3: {
+        const double ratio = static_cast<double>(entry.m_Width) / entry.m_Height -
+                             static_cast<double>(screenWidth) / screenHeight;
+        return std::fabs(ratio) < 0.05 ? kTileScale : kTileDefault;
+    }
+    default:
+        return kTileScale;
+    }
+}
+
+ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, int logon)
+{
+    ApplyResult result;
+    // A change asked for from inside another one (a settings-change handler)
+    // would be refused anyway; it must not replace the temporary BMP first.
+    if (IsSettingWallpaper())
+        return result;
+
+    int mode = entry.m_TileMode;
+    if (mode == kTileDefault) {
+        const platform::ScreenSize screen = platform::PrimaryScreenSize();
+        mode = ResolveTileMode(entry, tileSmall, scale, screen.width, screen.height);
+    }
+    const uint32_t color = entry.m_UseDefaultBkColor == 1 ? GetDefaultBkColor() : entry.m_BkColor;
+    const std::string tempPath = GetTempBmpPath(logon);
+
+    static const Conversion kJpeg{"Unable to convert JPEG image", -1};
+    static const Conversion kGif{"Unable to convert GIF image", kImageGif};
+    static const Conversion kPng{"Unable to convert PNG image", kImagePng};
+    const Conversion* kind = nullptr;
+    switch (entry.m_ImageType) {
+    case kImageTypeJpeg:
+        kind = &kJpeg;
+        break;
+    case kImageTypeGif:
+        kind = &kGif;
+        break;
+    case kImageTypePng:
+        kind = &kPng;
+        break;
+    default:
+        break;
+    }
+
+    std::string show = entry.m_Path;
+    if (kind) {
+        if (!ConvertToTempBmp(*kind, entry.m_Path, tempPath)) {
+            result.message = kind->failure;
+            result.caption = kErrorCaption;
+            return result;
+        }
+        show = tempPath;
+    } else if (!show.empty() && !LooksLikeCompleteBmp(show)) {
+        result.message = "Unable to read BMP image";
+        result.caption = kErrorCaption;
+        return result;
+    }
+
+    DesktopOutcome outcome;
+    if (!SetDesktopWallpaper(show, mode, color, logon, &outcome))
+        return result;
+    result.changed = outcome.shown;
+    result.message = outcome.message;
+    if (!result.changed) {
+        result.caption = kErrorCaption;
+        return result;
+    }
+    // The previous conversion is no longer on the screen.
+    if (!kind)
+        unlink(tempPath.c_str());
+    if (!logon)
+        SetCurrentWallpaperSource(entry.m_Path);
+    return result;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// Makes one list entry the desktop wallpaper: resolves its display mode
+// from the entry and the program's settings, picks the colour, converts
+// JPEG, GIF and PNG files to the temporary BMP, and hands it to the applier.
+
+#include "list/wallpaperentry.h"
+
+#include <string>
+
+struct ApplyResult {
+    // The desktop (or the logon screen) now shows the entry.
+    bool changed = false;
+    // For the user when not changed (the window shows it for a command and
+    // writes it to stderr for the timer); for the logon screen it may also
+    // accompany a change. Empty when a change was refused because another
+    // one was running.
+    std::string message;
+    std::string caption;
+};
+
+ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, int logon);
+
+// The display mode (0 to 3) the desktop is asked for, on a screen of
+// screenWidth x screenHeight.
+int ResolveTileMode(const CWallpaperEntry& entry, int tileSmall, int scale, int screenWidth,
+                    int screenHeight);
+
+// The data folder's "tvrel$$$.bmp", or "def$$$.bmp" for the logon screen.
+std::string GetTempBmpPath(int logon);

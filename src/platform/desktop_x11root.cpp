@@ -1,0 +1,683 @@
+// The root window of any X display: the picture is composed here, per
+// monitor, into one pixmap that becomes the root's background and is
+// published for pseudo-transparent clients.
+
+#include "platform/desktop_backends.h"
+
+#include "image/bmp.h"
+#include "image/imagelib.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+};
+
+// A frame of 0x00RRGGBB pixels the size of the root window.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
+};
+
+class CXConnection {
+public:
+    CXConnection()
+    {
+        int screenNumber = 0;
+        m_Conn = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(m_Conn))
+            return;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_Conn));
+        for (int i = 0; it.rem && i < screenNumber; ++i)
+            xcb_screen_next(&it);
+        if (it.rem)
+            m_Screen = it.data;
+    }
+    ~CXConnection() { xcb_disconnect(m_Conn); }
+    CXConnection(const CXConnection&) = delete;
+    CXConnection& operator=(const CXConnection&) = delete;
+
+    bool Ok() const { return m_Screen != nullptr; }
+    xcb_connection_t* Get() const { return m_Conn; }
+    xcb_screen_t* Screen() const { return m_Screen; }
+
+private:
+    xcb_connection_t* m_Conn = nullptr;
+    xcb_screen_t* m_Screen = nullptr;
+};
+
+template <typename T> struct ReplyPtr {
+    T* p = nullptr;
+    explicit ReplyPtr(T* r) : p(r) {}
+    ~ReplyPtr() { std::free(p); }
+    ReplyPtr(const ReplyPtr&) = delete;
+    ReplyPtr& operator=(const ReplyPtr&) = delete;
+    T* operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+// The monitors RandR reports, clipped to the screen; the whole screen when
+// there are none (no RandR, or a server older than 1.5).
+std::vector<Rect> Monitors(const CXConnection& x, bool primaryOnly = false)
+{
+    xcb_connection_t* c = x.Get();
+    const Rect whole{0, 0, x.Screen()->width_in_pixels, x.Screen()->height_in_pixels};
+    std::vector<Rect> out;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
+    if (ext && ext->present) {
+        ReplyPtr version(
+            xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+        if (version && (version->major_version > 1 || version->minor_version >= 5)) {
+            ReplyPtr monitors(xcb_randr_get_monitors_reply(
+                c, xcb_randr_get_monitors(c, x.Screen()->root, 1), nullptr));
+            if (monitors) {
+                for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.p); it.rem;
+                     xcb_randr_monitor_info_next(&it)) {
+                    const xcb_randr_monitor_info_t* m = it.data;
+                    Rect r;
+                    r.x = std::max<int>(m->x, 0);
+                    r.y = std::max<int>(m->y, 0);
+                    r.w = std::min<int>(m->x + m->width, whole.w) - r.x;
+                    r.h = std::min<int>(m->y + m->height, whole.h) - r.y;
+                    if (r.w <= 0 || r.h <= 0)
+                        continue;
+                    if (primaryOnly && m->primary)
+                        return {r};
+                    out.push_back(r);
+                }
+            }
+        }
+    }
+    if (out.empty())
+        return {whole};
+    if (primaryOnly)
+        out.resize(1);
+    return out;
+}
+
+// The picture to lay out, read a row at a time. Plain 24- and 32-bit BMPs
+// (what the converters write) are mapped and read in place, so a centred or
+// tiled picture much larger than the screen costs only the rows on screen;
+// any other BMP is decoded whole first.
+class CPictureSource {
+public:
+    CPictureSource() = default;
+    CPictureSource(const CPictureSource&) = delete;
+    CPictureSource& operator=(const CPictureSource&) = delete;
+
+    bool Open(const std::string& path, std::string* why)
+    {
+        if (MapPlain(path))
+            return true;
+        m_Decoded = ReadBmpFile(path, why);
+        if (!m_Decoded || m_Decoded->width <= 0 || m_Decoded->height <= 0)
+            return false;
+        m_Width = m_Decoded->width;
+        m_Height = m_Decoded->height;
+        return true;
+    }
+    ~CPictureSource()
+    {
+        if (m_Map)
+            munmap(m_Map, m_MapSize);
+    }
+
+    int Width() const { return m_Width; }
+    int Height() const { return m_Height; }
+
+    // n pixels of row y from column x0 as 0x00RRGGBB.
+    void Read(int y, int x0, int n, uint32_t* out) const
+    {
+        if (m_Decoded) {
+            const uint32_t* src = m_Decoded->argb.data() + static_cast<size_t>(y) * m_Width + x0;
+            for (int i = 0; i < n; ++i)
+                out[i] = src[i] & 0xffffff;
+            return;
+        }
+        const size_t row = m_BottomUp ? static_cast<size_t>(m_Height - 1 - y) : y;
+        const uint8_t* src = m_Pixels + row * m_Stride + static_cast<size_t>(x0) * m_Bytes;
+        for (int i = 0; i < n; ++i, src += m_Bytes)
+            out[i] = (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
+    }
+
+    // Row y as blue, green, red (and one unused byte when PixelBytes() is 4).
+    const uint8_t* RowBytes(int y, std::vector<uint8_t>& scratch) const
+    {
+        if (!m_Decoded) {
+            const size_t row = m_BottomUp ? static_cast<size_t>(m_Height - 1 - y) : y;
+            return m_Pixels + row * m_Stride;
+        }
+        const uint32_t* src = m_Decoded->argb.data() + static_cast<size_t>(y) * m_Width;
+        if constexpr (std::endian::native == std::endian::little)
+            return reinterpret_cast<const uint8_t*>(src);
+        scratch.resize(static_cast<size_t>(m_Width) * 4);
+        for (int x = 0; x < m_Width; ++x) {
+            scratch[4 * x] = static_cast<uint8_t>(src[x]);
+            scratch[4 * x + 1] = static_cast<uint8_t>(src[x] >> 8);
+            scratch[4 * x + 2] = static_cast<uint8_t>(src[x] >> 16);
+        }
+        return scratch.data();
+    }
+    int PixelBytes() const { return m_Decoded ? 4 : m_Bytes; }
+
+    void WillReadAll() const
+    {
+        if (m_Map)
+            madvise(m_Map, m_MapSize, MADV_SEQUENTIAL | MADV_WILLNEED);
+    }
+
+private:
+    bool MapPlain(const std::string& path)
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st {};
+        uint8_t h[54];
+        bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+        auto le32 = [&](int at) {
+            return uint32_t(h[at]) | (uint32_t(h[at + 1]) << 8) | (uint32_t(h[at + 2]) << 16) |
+                   (uint32_t(h[at + 3]) << 24);
+        };
+        int64_t width = 0, height = 0;
+        uint64_t offset = 0, stride = 0;
+        int bytes = 0;
+        if (plain) {
+            const unsigned bpp = h[28] | (h[29] << 8);
+            width = static_cast<int32_t>(le32(18));
+            height = static_cast<int32_t>(le32(22));
+            offset = le32(10);
+            bytes = static_cast<int>(bpp / 8);
+            plain = h[0] == 'B' && h[1] == 'M' && le32(14) >= 40 && le32(30) == 0 &&
+                    (bpp == 24 || bpp == 32) && width > 0 && height != 0 && height != INT32_MIN &&
+                    static_cast<uint64_t>(width) * std::llabs(height) <= GetImagePixelLimit();
+        }
+        if (plain) {
+            stride = (static_cast<uint64_t>(width) * bytes + 3) / 4 * 4;
+            plain = offset >= 54 && offset + stride * static_cast<uint64_t>(std::llabs(height)) <=
+                                        static_cast<uint64_t>(st.st_size);
+        }
+        void* map = plain ? mmap(nullptr, st.st_size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+        close(fd);
+        if (map == MAP_FAILED)
+            return false;
+        m_Map = map;
+        m_MapSize = static_cast<size_t>(st.st_size);
+        m_Pixels = static_cast<const uint8_t*>(map) + offset;
+        m_Stride = stride;
+        m_Bytes = bytes;
+        m_Width = static_cast<int>(width);
+        m_Height = static_cast<int>(std::llabs(height));
+        m_BottomUp = height > 0;
+        return true;
+    }
+
+    std::optional<BmpPixels> m_Decoded;
+    void* m_Map = nullptr;
+    size_t m_MapSize = 0;
+    const uint8_t* m_Pixels = nullptr;
+    size_t m_Stride = 0;
+    int m_Bytes = 0;
+    int m_Width = 0;
+    int m_Height = 0;
+    bool m_BottomUp = true;
+};
+
+void Tile(Frame& f, const Rect& r, const CPictureSource& img)
+{
+    const int w = img.Width(), h = img.Height();
+    const int span = std::min(w, r.w);
+    for (int y = 0; y < r.h; ++y) {
+        uint32_t* dst = f.Row(r.y + y) + r.x;
+        if (y >= h) {
+            // The rows repeat: copy the one already laid out a tile higher.
+            std::memcpy(dst, f.Row(r.y + y - h) + r.x, sizeof(uint32_t) * r.w);
+            continue;
+        }
+        img.Read(y, 0, span, dst);
+        for (int x = span; x < r.w; x += w)
+            std::memcpy(dst + x, dst, sizeof(uint32_t) * std::min(w, r.w - x));
+    }
+}
+
+void Centre(Frame& f, const Rect& r, const CPictureSource& img)
+{
+    // A picture larger than the monitor shows its middle part.
+    const int ox = (r.w - img.Width()) / 2, oy = (r.h - img.Height()) / 2;
+    const int x0 = std::max(ox, 0), x1 = std::min(ox + img.Width(), r.w);
+    const int y0 = std::max(oy, 0), y1 = std::min(oy + img.Height(), r.h);
+    for (int y = y0; y < y1; ++y)
+        img.Read(y - oy, x0 - ox, x1 - x0, f.Row(r.y + y) + r.x + x0);
+}
+
+// Source taps of one axis, in 1/16384: area averaging when shrinking (every
+// source pixel counts, so fine detail does not alias), bilinear when growing.
+struct Taps {
+    std::vector<int> first;  // first source index of each output
+    std::vector<int> offset; // into weights; offset[i + 1] - offset[i] taps
+    std::vector<int32_t> weights;
+};
+
+constexpr int kWeightBits = 14;
+constexpr int32_t kWeightOne = 1 << kWeightBits;
+
+Taps MakeTaps(int src, int dst)
+{
+    Taps t;
+    t.first.resize(dst);
+    t.offset.resize(dst + 1);
+    const double scale = static_cast<double>(src) / dst;
+    for (int i = 0; i < dst; ++i) {
+        t.offset[i] = static_cast<int>(t.weights.size());
+        const size_t begin = t.weights.size();
+        if (dst < src) {
+            const double a = i * scale, b = (i + 1) * scale;
+            const int j0 = static_cast<int>(a);
+            const int j1 = std::min(src, static_cast<int>(std::ceil(b)));
+            t.first[i] = j0;
+            for (int j = j0; j < j1; ++j) {
+                const double cover = std::min(b, j + 1.0) - std::max(a, static_cast<double>(j));
+                t.weights.push_back(static_cast<int32_t>(std::lround(cover / scale * kWeightOne)));
+            }
+        } else {
+            const double centre = std::max(0.0, (i + 0.5) * scale - 0.5);
+            int j0 = static_cast<int>(centre);
+            const double frac = centre - j0;
+            if (j0 >= src - 1) {
+                t.first[i] = src - 1;
+                t.weights.push_back(kWeightOne);
+            } else {
+                t.first[i] = j0;
+                const int32_t w1 = static_cast<int32_t>(std::lround(frac * kWeightOne));
+                t.weights.push_back(kWeightOne - w1);
+                if (w1 > 0)
+                    t.weights.push_back(w1);
+            }
+        }
+        // Rounding must not tint the picture: the weights sum to one exactly.
+        int32_t sum = 0;
+        size_t big = begin;
+        for (size_t k = begin; k < t.weights.size(); ++k) {
+            sum += t.weights[k];
+            if (t.weights[k] > t.weights[big])
+                big = k;
+        }
+        t.weights[big] += kWeightOne - sum;
+    }
+    t.offset[dst] = static_cast<int>(t.weights.size());
+    return t;
+}
+
+// The vertical pass works in 16-bit lanes with weights in 1/256: they sum
+// to 256, so a column never exceeds 255 * 256 + 128. Written with vector
+// types because the compiler does not vectorise these loops at -O2, and they
+// carry most of the cost of a large picture.
+using Lanes16 = uint16_t __attribute__((vector_size(32)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+void MultiplyAdd(uint16_t* acc, const uint8_t* src, size_t n, uint16_t w)
+{
+    size_t j = 0;
+    for (; j + 16 <= n; j += 16) {
+        Bytes16 b;
+        Lanes16 a;
+        std::memcpy(&b, src + j, sizeof b);
+        std::memcpy(&a, acc + j, sizeof a);
+        a += __builtin_convertvector(b, Lanes16) * w;
+        std::memcpy(acc + j, &a, sizeof a);
+    }
+    for (; j < n; ++j)
+        acc[j] = static_cast<uint16_t>(acc[j] + w * src[j]);
+}
+
+void Narrow(const uint16_t* acc, uint8_t* out, size_t n)
+{
+    size_t j = 0;
+    for (; j + 16 <= n; j += 16) {
+        Lanes16 a;
+        std::memcpy(&a, acc + j, sizeof a);
+        const Bytes16 b = __builtin_convertvector(a >> 8, Bytes16);
+        std::memcpy(out + j, &b, sizeof b);
+    }
+    for (; j < n; ++j)
+        out[j] = static_cast<uint8_t>(acc[j] >> 8);
+}
+
+// The same taps in 1/256, still summing to one.
+std::vector<uint16_t> CoarseWeights(const Taps& t)
+{
+    std::vector<uint16_t> out(t.weights.size());
+    for (size_t i = 0; i + 1 < t.offset.size(); ++i) {
+        int sum = 0;
+        size_t big = t.offset[i];
+        for (int k = t.offset[i]; k < t.offset[i + 1]; ++k) {
+            out[k] = static_cast<uint16_t>((t.weights[k] + 32) >> 6);
+            sum += out[k];
+            if (out[k] > out[big])
+                big = k;
+        }
+        out[big] = static_cast<uint16_t>(out[big] + 256 - sum);
+    }
+    return out;
+}
+
+void Stretch(Frame& f, const Rect& r, const CPictureSource& img)
+{
+    const Taps tx = MakeTaps(img.Width(), r.w);
+    const Taps ty = MakeTaps(img.Height(), r.h);
+    const int pb = img.PixelBytes();
+    const size_t rowBytes = static_cast<size_t>(img.Width()) * pb;
+
+    // Down the columns first, on whole source rows (a plain multiply-add over
+    // bytes that vectorises), then across, on one row per output row only.
+    const std::vector<uint16_t> wy = CoarseWeights(ty);
+    std::vector<uint16_t> acc(rowBytes);
+    std::vector<uint8_t> column(rowBytes);
+    std::vector<uint8_t> scratch;
+    img.WillReadAll();
+    for (int i = 0; i < r.h; ++i) {
+        const int n = ty.offset[i + 1] - ty.offset[i];
+        const uint8_t* line;
+        if (n == 1) {
+            line = img.RowBytes(ty.first[i], scratch);
+        } else {
+            std::fill(acc.begin(), acc.end(), uint16_t{128});
+            for (int k = 0; k < n; ++k)
+                MultiplyAdd(acc.data(), img.RowBytes(ty.first[i] + k, scratch), rowBytes,
+                            wy[ty.offset[i] + k]);
+            Narrow(acc.data(), column.data(), rowBytes);
+            line = column.data();
+        }
+
+        uint32_t* dst = f.Row(r.y + i) + r.x;
+        if (r.w == img.Width()) {
+            // A picture as wide as the monitor (the usual photo) needs no
+            // filtering across.
+            for (int x = 0; x < r.w; ++x, line += pb)
+                dst[x] = (uint32_t(line[2]) << 16) | (uint32_t(line[1]) << 8) | line[0];
+            continue;
+        }
+        for (int x = 0; x < r.w; ++x) {
+            const uint8_t* p = line + static_cast<size_t>(tx.first[x]) * pb;
+            const int32_t* w = tx.weights.data() + tx.offset[x];
+            const int taps = tx.offset[x + 1] - tx.offset[x];
+            int32_t b = kWeightOne / 2, g = kWeightOne / 2, red = kWeightOne / 2;
+            for (int k = 0; k < taps; ++k, p += pb) {
+                b += w[k] * p[0];
+                g += w[k] * p[1];
+                red += w[k] * p[2];
+            }
+            dst[x] = (static_cast<uint32_t>(red >> kWeightBits) << 16) |
+                     (static_cast<uint32_t>(g >> kWeightBits) << 8) |
+                     static_cast<uint32_t>(b >> kWeightBits);
+        }
+    }
+}
+
+uint32_t RgbFromColorRef(uint32_t color)
+{
+    return ((color & 0xff) << 16) | (color & 0xff00) | ((color >> 16) & 0xff);
+}
+
+// How the server wants the root's pixels laid out.
+struct PixelFormat {
+    int depth = 0;
+    int bitsPerPixel = 0;
+    int scanlinePad = 32;
+    uint32_t masks[3] = {}; // red, green, blue
+    bool msbFirst = false;
+};
+
+bool FindPixelFormat(const CXConnection& x, PixelFormat& fmt, std::string* error)
+{
+    const xcb_setup_t* setup = xcb_get_setup(x.Get());
+    const xcb_screen_t* screen = x.Screen();
+    fmt.depth = screen->root_depth;
+    fmt.msbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+        if (it.data->depth == fmt.depth) {
+            fmt.bitsPerPixel = it.data->bits_per_pixel;
+            fmt.scanlinePad = it.data->scanline_pad;
+        }
+    }
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+            if (v.data->visual_id != screen->root_visual)
+                continue;
+            if (v.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR &&
+                v.data->_class != XCB_VISUAL_CLASS_DIRECT_COLOR)
+                break;
+            fmt.masks[0] = v.data->red_mask;
+            fmt.masks[1] = v.data->green_mask;
+            fmt.masks[2] = v.data->blue_mask;
+        }
+    }
+    if (!fmt.masks[0] ||
+        (fmt.bitsPerPixel != 16 && fmt.bitsPerPixel != 24 && fmt.bitsPerPixel != 32)) {
+        if (error)
+            *error = "the X display's root window has no true-colour visual";
+        return false;
+    }
+    return true;
+}
+
+uint32_t MapChannel(uint32_t value8, uint32_t mask)
+{
+    if (!mask)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    int bits = 0;
+    while ((mask >> (shift + bits)) & 1)
+        ++bits;
+    const uint32_t v = bits >= 8 ? value8 << (bits - 8) : value8 >> (8 - bits);
+    return (v << shift) & mask;
+}
+
+uint32_t PixelValue(const PixelFormat& fmt, uint32_t rgb)
+{
+    return MapChannel((rgb >> 16) & 0xff, fmt.masks[0]) |
+           MapChannel((rgb >> 8) & 0xff, fmt.masks[1]) | MapChannel(rgb & 0xff, fmt.masks[2]);
+}
+
+// Sends the frame in strips that fit the server's request size.
+void Upload(const CXConnection& x, xcb_pixmap_t pixmap, xcb_gcontext_t gc, const PixelFormat& fmt,
+            Frame& frame)
+{
+    xcb_connection_t* c = x.Get();
+    const size_t bytesPerPixel = fmt.bitsPerPixel / 8;
+    const size_t pad = fmt.scanlinePad / 8;
+    const size_t stride = (frame.width * bytesPerPixel + pad - 1) / pad * pad;
+    const size_t maxBytes =
+        std::min<size_t>(static_cast<size_t>(xcb_get_maximum_request_length(c)) * 4 - 64, 8u << 20);
+    const int rowsPerStrip = std::max<int>(1, static_cast<int>(maxBytes / stride));
+
+    const bool native = bytesPerPixel == 4 && !fmt.msbFirst && fmt.masks[0] == 0xff0000 &&
+                        fmt.masks[1] == 0xff00 && fmt.masks[2] == 0xff;
+    std::vector<uint8_t> strip;
+    for (int y = 0; y < frame.height; y += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, frame.height - y);
+        const uint8_t* data;
+        if (native) {
+            data = reinterpret_cast<const uint8_t*>(frame.Row(y));
+        } else {
+            strip.assign(stride * rows, 0);
+            for (int r = 0; r < rows; ++r) {
+                const uint32_t* src = frame.Row(y + r);
+                uint8_t* dst = strip.data() + r * stride;
+                for (int i = 0; i < frame.width; ++i, dst += bytesPerPixel) {
+                    const uint32_t p = PixelValue(fmt, src[i]);
+                    for (size_t b = 0; b < bytesPerPixel; ++b) {
+                        const size_t shift = fmt.msbFirst ? (bytesPerPixel - 1 - b) * 8 : b * 8;
+                        dst[b] = static_cast<uint8_t>(p >> shift);
+                    }
+                }
+            }
+            data = strip.data();
+        }
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, frame.width, rows, 0, y, 0,
+                      fmt.depth, static_cast<uint32_t>(stride * rows), data);
+    }
+}
+
+xcb_atom_t InternAtom(xcb_connection_t* c, const char* name)
+{
+    ReplyPtr reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+std::optional<xcb_pixmap_t> ReadPixmapProperty(xcb_connection_t* c, xcb_window_t root,
+                                               xcb_atom_t atom)
+{
+    ReplyPtr reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, atom, XCB_ATOM_PIXMAP, 0, 1), nullptr));
+    if (!reply || reply->type != XCB_ATOM_PIXMAP || reply->format != 32 ||
+        xcb_get_property_value_length(reply.p) != 4)
+        return std::nullopt;
+    return *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(reply.p));
+}
+
+class CX11RootDesktop : public DesktopBackend {
+public:
+    std::string Name() const override { return "x11root"; }
+
+    bool Show(const DesktopPicture& picture, std::string* error) override
+    {
+        auto fail = [&](const std::string& why) {
+            if (error)
+                *error = why;
+            return false;
+        };
+        // Decode first: a picture that cannot be read leaves the desktop as it is.
+        std::optional<CPictureSource> image;
+        if (!picture.path.empty()) {
+            std::string why;
+            if (!image.emplace().Open(picture.path, &why))
+                return fail("cannot read the wallpaper bitmap " + picture.path +
+                            (why.empty() ? "" : ": " + why));
+        }
+
+        CXConnection x;
+        if (!x.Ok())
+            return fail("cannot open the X display");
+        PixelFormat fmt;
+        if (!FindPixelFormat(x, fmt, error))
+            return false;
+
+        xcb_connection_t* c = x.Get();
+        xcb_screen_t* screen = x.Screen();
+        const xcb_window_t root = screen->root;
+        const uint32_t background = RgbFromColorRef(picture.color);
+        const uint16_t width = screen->width_in_pixels, height = screen->height_in_pixels;
+
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, fmt.depth, pixmap, root, width, height);
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        const uint32_t fg = PixelValue(fmt, background);
+        xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND, &fg);
+
+        if (!image) {
+            const xcb_rectangle_t all{0, 0, width, height};
+            xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
+        } else {
+            Frame frame;
+            frame.width = width;
+            frame.height = height;
+            frame.pixels.assign(static_cast<size_t>(width) * height, background);
+            for (const Rect& r : Monitors(x)) {
+                if (picture.tile)
+                    Tile(frame, r, *image);
+                else if (picture.style == 2)
+                    Stretch(frame, r, *image);
+                else
+                    Centre(frame, r, *image);
+            }
+            image.reset();
+            Upload(x, pixmap, gc, fmt, frame);
+        }
+        xcb_free_gc(c, gc);
+
+        const xcb_atom_t rootAtom = InternAtom(c, "_XROOTPMAP_ID");
+        const xcb_atom_t esetAtom = InternAtom(c, "ESETROOT_PMAP_ID");
+        if (rootAtom == XCB_ATOM_NONE || esetAtom == XCB_ATOM_NONE)
+            return fail("the X display refused the wallpaper");
+        const std::optional<xcb_pixmap_t> oldRoot = ReadPixmapProperty(c, root, rootAtom);
+        const std::optional<xcb_pixmap_t> oldEset = ReadPixmapProperty(c, root, esetAtom);
+
+        xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXMAP, &pixmap);
+        xcb_clear_area(c, 0, root, 0, 0, 0, 0);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, rootAtom, XCB_ATOM_PIXMAP, 32, 1,
+                            &pixmap);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, esetAtom, XCB_ATOM_PIXMAP, 32, 1,
+                            &pixmap);
+
+        // Any error so far means the picture did not reach the screen; the
+        // connection closes without retaining anything.
+        ReplyPtr sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
+            const bool isError = ev->response_type == 0;
+            std::free(ev);
+            if (isError)
+                return fail("the X display refused the wallpaper");
+        }
+        if (!sync)
+            return fail("the X display closed the connection");
+
+        // The previous retained client owns nothing but the old pixmap; when
+        // both atoms still name it, nobody else has claimed the root since.
+        if (oldRoot && oldEset && *oldRoot == *oldEset && *oldRoot != pixmap) {
+            // An id whose client has already gone is no failure.
+            std::free(xcb_request_check(c, xcb_kill_client_checked(c, *oldRoot)));
+        }
+        xcb_set_close_down_mode(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
+        ReplyPtr done(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return true;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<DesktopBackend> CreateX11RootBackend()
+{
+    CXConnection x;
+    if (!x.Ok())
+        return nullptr;
+    return std::make_unique<CX11RootDesktop>();
+}
+
+std::optional<ScreenSize> X11PrimaryScreenSize()
+{
+    CXConnection x;
+    if (!x.Ok())
+        return std::nullopt;
+    const Rect r = Monitors(x, true).front();
+    return ScreenSize{r.w, r.h};
+}
+
+} // namespace platform

@@ -1,0 +1,442 @@
+// The X11 root desktop end to end: list entries through ApplyEntry onto a
+// private Xvfb, read back from the root window.
+
+#include "engine/applier.h"
+#include "engine/prepare.h"
+#include "platform/desktop.h"
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr int kScreenW = 320, kScreenH = 240;
+
+// A private X server, started with -noreset so retained pixmaps outlive the
+// connections that made them.
+class CXvfb {
+public:
+    CXvfb()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0) {
+            dup2(fds[1], 3);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen",
+                   "0", "320x240x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (m_Pid > 0 && poll(&p, 1, 20000) == 1) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty())
+            m_Display = ":" + number;
+    }
+    ~CXvfb()
+    {
+        if (m_Pid > 0) {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return m_Display; }
+
+private:
+    pid_t m_Pid = -1;
+    std::string m_Display;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+class X11RootTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (m_Server.Display().empty())
+            GTEST_SKIP() << "Xvfb could not be started";
+        setenv("DISPLAY", m_Server.Display().c_str(), 1);
+        setenv("TAVREL32_DESKTOP", "x11root", 1);
+        platform::SetActiveDesktop(nullptr);
+        m_Conn = xcb_connect(nullptr, nullptr);
+        ASSERT_EQ(xcb_connection_has_error(m_Conn), 0);
+        m_Root = xcb_setup_roots_iterator(xcb_get_setup(m_Conn)).data->root;
+        SetCurrentWallpaperSource("");
+        SetDefaultBkColor(0);
+        SetJpegQuantize(0);
+    }
+    void TearDown() override
+    {
+        if (m_Conn)
+            xcb_disconnect(m_Conn);
+        platform::SetActiveDesktop(nullptr);
+        unsetenv("TAVREL32_DESKTOP");
+        unsetenv("DISPLAY");
+    }
+
+    CWallpaperEntry Entry(const std::string& file, int type, int tileMode, uint32_t color)
+    {
+        CWallpaperEntry e;
+        e.m_Path = file[0] == '/' ? file : testenv::DataPath("engine/" + file);
+        e.m_ImageType = type;
+        e.m_Width = 40;
+        e.m_Height = 30;
+        e.m_TileMode = tileMode;
+        e.m_UseDefaultBkColor = 0;
+        e.m_BkColor = color;
+        return e;
+    }
+
+    // The whole root window, top row first, 0x00RRGGBB.
+    std::vector<uint32_t> RootPixels()
+    {
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            m_Conn,
+            xcb_get_image(m_Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_Root, 0, 0, kScreenW, kScreenH, ~0u),
+            nullptr);
+        std::vector<uint32_t> out;
+        if (!reply)
+            return out;
+        const size_t n = static_cast<size_t>(kScreenW) * kScreenH;
+        if (xcb_get_image_data_length(reply) >= static_cast<int>(n * 4)) {
+            out.resize(n);
+            std::memcpy(out.data(), xcb_get_image_data(reply), n * 4);
+            for (auto& p : out)
+                p &= 0xffffff;
+        }
+        std::free(reply);
+        return out;
+    }
+
+    std::optional<xcb_pixmap_t> RootPixmap(const char* atomName)
+    {
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            m_Conn, xcb_intern_atom(m_Conn, 1, std::strlen(atomName), atomName), nullptr);
+        if (!atom)
+            return std::nullopt;
+        xcb_get_property_reply_t* prop = xcb_get_property_reply(
+            m_Conn, xcb_get_property(m_Conn, 0, m_Root, atom->atom, XCB_ATOM_PIXMAP, 0, 1),
+            nullptr);
+        std::free(atom);
+        std::optional<xcb_pixmap_t> id;
+        if (prop && xcb_get_property_value_length(prop) == 4)
+            id = *static_cast<xcb_pixmap_t*>(xcb_get_property_value(prop));
+        std::free(prop);
+        return id;
+    }
+
+    bool PixmapExists(xcb_pixmap_t id)
+    {
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(m_Conn, xcb_get_geometry(m_Conn, id), &error);
+        std::free(error);
+        const bool exists = geometry != nullptr;
+        std::free(geometry);
+        return exists;
+    }
+
+    // Splits the screen into two monitors, the left one primary and owning
+    // the server's only output (so RandR drops its automatic monitor). The
+    // request is built by hand: libxcb 1.15 miscounts SetMonitor's length.
+    void SetTwoMonitors(int leftWidth)
+    {
+        xcb_randr_get_screen_resources_reply_t* res = xcb_randr_get_screen_resources_reply(
+            m_Conn, xcb_randr_get_screen_resources(m_Conn, m_Root), nullptr);
+        ASSERT_TRUE(res && xcb_randr_get_screen_resources_outputs_length(res) > 0);
+        const xcb_randr_output_t output = xcb_randr_get_screen_resources_outputs(res)[0];
+        std::free(res);
+        const struct {
+            const char* name;
+            int x, width;
+            bool primary;
+        } monitors[] = {{"LEFT", 0, leftWidth, true},
+                        {"RIGHT", leftWidth, kScreenW - leftWidth, false}};
+        for (const auto& m : monitors) {
+            xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+                m_Conn, xcb_intern_atom(m_Conn, 0, std::strlen(m.name), m.name), nullptr);
+            ASSERT_TRUE(atom);
+            struct {
+                uint8_t major, minor;
+                uint16_t length;
+                xcb_window_t window;
+                xcb_randr_monitor_info_t info;
+                xcb_randr_output_t output;
+            } request{};
+            request.window = m_Root;
+            request.info.name = atom->atom;
+            request.info.primary = m.primary;
+            request.info.x = static_cast<int16_t>(m.x);
+            request.info.width = static_cast<uint16_t>(m.width);
+            request.info.height = kScreenH;
+            request.info.nOutput = m.primary ? 1 : 0;
+            request.output = output;
+            std::free(atom);
+            iovec parts[3];
+            parts[2].iov_base = &request;
+            parts[2].iov_len = m.primary ? sizeof request : sizeof request - 4;
+            xcb_protocol_request_t kind{1, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+            const xcb_void_cookie_t cookie{
+                xcb_send_request(m_Conn, XCB_REQUEST_CHECKED, parts + 2, &kind)};
+            xcb_generic_error_t* error = xcb_request_check(m_Conn, cookie);
+            ASSERT_EQ(error, nullptr) << int(error->error_code);
+        }
+    }
+
+    static void ExpectNear(const std::vector<uint32_t>& pixels, int x, int y, Rgb want,
+                           int tolerance)
+    {
+        const uint32_t p = pixels.at(static_cast<size_t>(y) * kScreenW + x);
+        const Rgb got{int(p >> 16) & 0xff, int(p >> 8) & 0xff, int(p) & 0xff};
+        EXPECT_TRUE(std::abs(got.r - want.r) <= tolerance &&
+                    std::abs(got.g - want.g) <= tolerance && std::abs(got.b - want.b) <= tolerance)
+            << "at " << x << "," << y << ": " << got.r << " " << got.g << " " << got.b << ", want "
+            << want.r << " " << want.g << " " << want.b;
+    }
+
+    CXvfb m_Server;
+    testenv::PrivateHome m_Home;
+    xcb_connection_t* m_Conn = nullptr;
+    xcb_window_t m_Root = 0;
+};
+
+const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0};
+const Rgb kMagenta{255, 0, 255};
+
+struct Format {
+    const char* file;
+    int type;
+    int tolerance; // JPEG is lossy
+};
+const Format kFormats[] = {{"quad.jpg", kImageTypeJpeg, 24},
+                           {"quad.gif", kImageTypeGif, 0},
+                           {"quad.png", kImageTypePng, 0},
+                           {"quad.bmp", kImageTypeBmp, 0}};
+
+// The picture is 40 x 30: red and green above, blue and yellow below. The
+// points sampled keep clear of the colour edges, where JPEG rings.
+TEST_F(X11RootTest, EveryFormatTilesCentresAndStretches)
+{
+    // The same picture with its rows stored top-down (negative height).
+    std::string bmp = testenv::ReadFile(testenv::DataPath("engine/quad.bmp"));
+    std::string flipped = bmp.substr(0, 54);
+    for (int row = 29; row >= 0; --row)
+        flipped += bmp.substr(54 + row * 120, 120);
+    const int32_t negative = -30;
+    std::memcpy(flipped.data() + 22, &negative, 4);
+    const std::string topDown = m_Home.path() + "/topdown.bmp";
+    ASSERT_TRUE(testenv::WriteFile(topDown, flipped));
+
+    std::vector<Format> formats(std::begin(kFormats), std::end(kFormats));
+    formats.push_back({topDown.c_str(), kImageTypeBmp, 0});
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.file);
+        // A Default entry on this small screen is small, so TileSmall tiles it.
+        ApplyResult r = ApplyEntry(Entry(f.file, f.type, 2, 0), 1, 0, 0);
+        ASSERT_TRUE(r.changed) << r.message;
+        std::vector<uint32_t> px = RootPixels();
+        ASSERT_FALSE(px.empty());
+        for (int ty : {0, 30, 210})
+            for (int tx : {0, 40, 280}) {
+                ExpectNear(px, tx + 4, ty + 4, kRed, f.tolerance);
+                ExpectNear(px, tx + 28, ty + 4, kGreen, f.tolerance);
+                ExpectNear(px, tx + 4, ty + 20, kBlue, f.tolerance);
+                ExpectNear(px, tx + 28, ty + 20, kYellow, f.tolerance);
+            }
+
+        r = ApplyEntry(Entry(f.file, f.type, 0, 0x00ff00ff), 1, 0, 0);
+        ASSERT_TRUE(r.changed) << r.message;
+        px = RootPixels();
+        const int ox = (kScreenW - 40) / 2, oy = (kScreenH - 30) / 2;
+        ExpectNear(px, ox + 4, oy + 4, kRed, f.tolerance);
+        ExpectNear(px, ox + 28, oy + 4, kGreen, f.tolerance);
+        ExpectNear(px, ox + 4, oy + 20, kBlue, f.tolerance);
+        ExpectNear(px, ox + 28, oy + 20, kYellow, f.tolerance);
+        for (auto [x, y] : {std::pair{0, 0},
+                            {ox - 1, oy},
+                            {ox + 40, oy + 29},
+                            {ox, oy + 30},
+                            {kScreenW - 1, kScreenH - 1}})
+            ExpectNear(px, x, y, kMagenta, 0);
+
+        r = ApplyEntry(Entry(f.file, f.type, 3, 0), 1, 0, 0);
+        ASSERT_TRUE(r.changed) << r.message;
+        px = RootPixels();
+        ExpectNear(px, 40, 40, kRed, f.tolerance);
+        ExpectNear(px, 280, 40, kGreen, f.tolerance);
+        ExpectNear(px, 40, 200, kBlue, f.tolerance);
+        ExpectNear(px, 280, 200, kYellow, f.tolerance);
+        EXPECT_EQ(GetCurrentWallpaper(), Entry(f.file, f.type, 0, 0).m_Path);
+    }
+}
+
+// A 24-bit BMP of width x height, bottom row first as the format stores it.
+std::string MakeBmp(int width, int height, uint32_t (*rgbAt)(int x, int y))
+{
+    const int stride = (width * 3 + 3) / 4 * 4;
+    std::string bmp(54 + static_cast<size_t>(stride) * height, '\0');
+    auto put32 = [&](int at, uint32_t v) { std::memcpy(bmp.data() + at, &v, 4); };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<uint32_t>(bmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    bmp[26] = 1;
+    bmp[28] = 24;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = rgbAt(x, y);
+            char* p = bmp.data() + 54 + static_cast<size_t>(height - 1 - y) * stride + x * 3;
+            p[0] = static_cast<char>(c & 0xff);
+            p[1] = static_cast<char>((c >> 8) & 0xff);
+            p[2] = static_cast<char>(c >> 16);
+        }
+    return bmp;
+}
+
+TEST_F(X11RootTest, PictureAsWideAsTheScreenStretchesDownOnly)
+{
+    const std::string path = m_Home.path() + "/wide.bmp";
+    ASSERT_TRUE(testenv::WriteFile(path, MakeBmp(kScreenW, 4, [](int x, int y) -> uint32_t {
+                                       if (y < 2)
+                                           return x < kScreenW / 2 ? 0xff0000 : 0x00ff00;
+                                       return x < kScreenW / 2 ? 0x0000ff : 0xffff00;
+                                   })));
+    CWallpaperEntry e = Entry(path, kImageTypeBmp, 3, 0);
+    ASSERT_TRUE(ApplyEntry(e, 0, 0, 0).changed);
+    const std::vector<uint32_t> px = RootPixels();
+    ExpectNear(px, 0, 0, kRed, 0);
+    ExpectNear(px, kScreenW / 2 - 1, 50, kRed, 0);
+    ExpectNear(px, kScreenW / 2, 50, kGreen, 0);
+    ExpectNear(px, 10, kScreenH - 1, kBlue, 0);
+    ExpectNear(px, kScreenW - 1, kScreenH - 50, kYellow, 0);
+}
+
+TEST_F(X11RootTest, EmptyPathShowsOnlyTheColour)
+{
+    ASSERT_TRUE(ApplyEntry(Entry("quad.png", kImageTypePng, 1, 0), 0, 0, 0).changed);
+    CWallpaperEntry clear;
+    clear.m_UseDefaultBkColor = 0;
+    clear.m_BkColor = 0x00ff00ff;
+    ASSERT_TRUE(ApplyEntry(clear, 0, 0, 0).changed);
+    const std::vector<uint32_t> px = RootPixels();
+    for (auto [x, y] : {std::pair{0, 0}, {4, 4}, {160, 120}, {kScreenW - 1, kScreenH - 1}})
+        ExpectNear(px, x, y, kMagenta, 0);
+}
+
+TEST_F(X11RootTest, BrokenBitmapLeavesTheScreenAlone)
+{
+    ASSERT_TRUE(ApplyEntry(Entry("quad.png", kImageTypePng, 1, 0), 0, 0, 0).changed);
+    const std::vector<uint32_t> before = RootPixels();
+    const std::optional<xcb_pixmap_t> pixmap = RootPixmap("_XROOTPMAP_ID");
+
+    // Passes the quick header check, then fails to decode: an unknown
+    // compression.
+    std::string bmp = testenv::ReadFile(testenv::DataPath("engine/quad.bmp"));
+    bmp[30] = 9;
+    const std::string path = m_Home.path() + "/odd.bmp";
+    ASSERT_TRUE(testenv::WriteFile(path, bmp));
+    CWallpaperEntry e = Entry("quad.bmp", kImageTypeBmp, 0, 0x00ff00ff);
+    e.m_Path = path;
+    const ApplyResult r = ApplyEntry(e, 0, 0, 0);
+    EXPECT_FALSE(r.changed);
+    EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
+    EXPECT_EQ(RootPixels(), before);
+    EXPECT_EQ(RootPixmap("_XROOTPMAP_ID"), pixmap);
+}
+
+TEST_F(X11RootTest, EachChangeFreesThePreviousPixmap)
+{
+    std::vector<xcb_pixmap_t> pixmaps;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(
+            ApplyEntry(Entry("quad.gif", kImageTypeGif, i % 2 ? 1 : 3, 0), 0, 0, 0).changed);
+        const std::optional<xcb_pixmap_t> root = RootPixmap("_XROOTPMAP_ID");
+        ASSERT_TRUE(root);
+        EXPECT_EQ(RootPixmap("ESETROOT_PMAP_ID"), root);
+        pixmaps.push_back(*root);
+    }
+    // The server hands a killed client's id range to the next connection, so
+    // an old id may come back as the current pixmap; any other must be gone.
+    EXPECT_TRUE(PixmapExists(pixmaps.back()));
+    for (size_t i = 0; i + 1 < pixmaps.size(); ++i) {
+        if (pixmaps[i] != pixmaps.back()) {
+            EXPECT_FALSE(PixmapExists(pixmaps[i])) << "change " << i;
+        }
+    }
+}
+
+TEST_F(X11RootTest, PrimaryScreenSizeComesFromTheDisplay)
+{
+    const platform::ScreenSize size = platform::PrimaryScreenSize();
+    EXPECT_EQ(size.width, kScreenW);
+    EXPECT_EQ(size.height, kScreenH);
+}
+
+TEST_F(X11RootTest, EachMonitorGetsItsOwnLayout)
+{
+    const int left = 150; // the right monitor starts off the 40-pixel tile grid
+    SetTwoMonitors(left);
+    EXPECT_EQ(platform::PrimaryScreenSize().width, left);
+
+    ASSERT_TRUE(ApplyEntry(Entry("quad.png", kImageTypePng, 1, 0), 0, 0, 0).changed);
+    std::vector<uint32_t> px = RootPixels();
+    for (int x0 : {0, left}) {
+        ExpectNear(px, x0 + 4, 4, kRed, 0);
+        ExpectNear(px, x0 + 28, 4, kGreen, 0);
+        ExpectNear(px, x0 + 44, 34, kRed, 0);
+    }
+
+    ASSERT_TRUE(ApplyEntry(Entry("quad.png", kImageTypePng, 0, 0x00ff00ff), 0, 0, 0).changed);
+    px = RootPixels();
+    for (auto [x0, w] : {std::pair{0, left}, {left, kScreenW - left}}) {
+        const int ox = x0 + (w - 40) / 2, oy = (kScreenH - 30) / 2;
+        ExpectNear(px, ox + 4, oy + 4, kRed, 0);
+        ExpectNear(px, ox + 28, oy + 20, kYellow, 0);
+        ExpectNear(px, ox - 1, oy + 4, kMagenta, 0);
+        ExpectNear(px, ox + 40, oy + 4, kMagenta, 0);
+    }
+
+    ASSERT_TRUE(ApplyEntry(Entry("quad.png", kImageTypePng, 3, 0), 0, 0, 0).changed);
+    px = RootPixels();
+    for (auto [x0, w] : {std::pair{0, left}, {left, kScreenW - left}}) {
+        ExpectNear(px, x0 + w / 4, 60, kRed, 0);
+        ExpectNear(px, x0 + w * 3 / 4, 60, kGreen, 0);
+        ExpectNear(px, x0 + w / 4, 180, kBlue, 0);
+        ExpectNear(px, x0 + w * 3 / 4, 180, kYellow, 0);
+    }
+}
+
+} // namespace

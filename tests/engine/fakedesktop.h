@@ -1,0 +1,89 @@
+#pragma once
+
+// A desktop that records what it is asked to show, for the engine's tests.
+
+#include "engine/applier.h"
+#include "platform/desktop.h"
+#include "platform/osinfo.h"
+#include "platform/registry.h"
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct DesktopLog {
+    struct Shown {
+        platform::DesktopPicture picture;
+        std::string bytes; // the file as it was at the call
+    };
+    std::vector<Shown> shown;
+    std::vector<uint32_t> colorsSet;
+    std::optional<uint32_t> color; // the colour the desktop keeps, if any
+    std::string refuseWith;        // non-empty: Show fails with this reason
+};
+
+class CFakeDesktop : public platform::DesktopBackend {
+public:
+    explicit CFakeDesktop(std::shared_ptr<DesktopLog> log) : m_Log(std::move(log)) {}
+    std::string Name() const override { return "fake"; }
+    bool Show(const platform::DesktopPicture& picture, std::string* error) override
+    {
+        m_Log->shown.push_back({picture, testenv::ReadFile(picture.path)});
+        if (m_Log->refuseWith.empty())
+            return true;
+        *error = m_Log->refuseWith;
+        return false;
+    }
+    std::optional<uint32_t> BackgroundColor() override { return m_Log->color; }
+    bool SetBackgroundColor(uint32_t color, std::string*) override
+    {
+        m_Log->colorsSet.push_back(color);
+        if (m_Log->color)
+            m_Log->color = color;
+        return true;
+    }
+
+private:
+    std::shared_ptr<DesktopLog> m_Log;
+};
+
+// A private home with the fake desktop in place and a 1024 x 768 screen.
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest()
+    {
+        platform::SetActiveDesktop(std::make_unique<CFakeDesktop>(log));
+        platform::SetScreenSizeOverride({1024, 768});
+        platform::SetOsVersionOverride(-1);
+        SetCurrentWallpaperSource("");
+        SetDefaultBkColor(0);
+        SetJpegQuantize(0);
+        // The logon code writes below this folder instead of the system's.
+        setenv("TAVREL32_GREETER_ROOT", (home.path() + "/system").c_str(), 1);
+    }
+    ~EngineTest() override
+    {
+        platform::SetActiveDesktop(nullptr);
+        platform::SetScreenSizeOverride({0, 0});
+        platform::SetOsVersionOverride(-1);
+        unsetenv("TAVREL32_GREETER_ROOT");
+    }
+
+    static std::optional<std::string> Value(platform::RootKey root, const std::string& key,
+                                            const std::string& name)
+    {
+        CRegistryKey k(root, key, false);
+        std::string text;
+        if (!k.ReadString(name, text))
+            return std::nullopt;
+        return text;
+    }
+
+    testenv::PrivateHome home;
+    std::shared_ptr<DesktopLog> log = std::make_shared<DesktopLog>();
+};

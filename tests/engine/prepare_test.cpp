@@ -1,0 +1,241 @@
+#include "engine/prepare.h"
+#include "fakedesktop.h"
+#include "platform/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+const char kTempName[] = "tvrel$$$.bmp";
+
+TEST(ResolveTileModeTest, DefaultEntriesFollowTheSettings)
+{
+    struct Case {
+        int tileMode, width, height, tileSmall, scale, expected;
+    };
+    const Case cases[] = {
+        {2, 300, 200, 1, 0, 1},   // height 200 <= 384: tiled
+        {2, 300, 200, 0, 0, 2},   // centred
+        {2, 800, 700, 1, 3, 2},   // not small; 1.143 against 1.333: centred
+        {2, 800, 700, 1, 1, 3},   // stretched
+        {2, 1280, 1024, 0, 3, 2}, // 1.25 against 1.333: centred
+        {2, 1600, 1200, 0, 3, 3}, // same ratio: stretched
+        {2, -1, -1, 1, 0, 1},     // unknown size counts as small
+        {2, 512, 2000, 1, 0, 1},  // width exactly half the screen
+        {2, 513, 385, 1, 0, 2},   // just over half in both
+        {2, 800, 700, 0, 7, 3},   // unknown scale values stretch
+        {2, 300, 200, 0, 2, 3},   // small: stretched
+        {2, 400, 700, 0, 2, 3},   // narrow: stretched
+        {2, 800, 700, 0, 2, 2},   // not small: centred
+        {2, 300, 200, 1, 2, 1},   // tiling small pictures comes first
+        {1, 1600, 1200, 0, 1, 1}, // the entry's own mode wins
+        {0, 100, 100, 1, 1, 0},   {3, 100, 100, 0, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tileMode << " " << c.width << "x" << c.height
+                                        << " tileSmall " << c.tileSmall << " scale " << c.scale);
+        CWallpaperEntry e;
+        e.m_TileMode = c.tileMode;
+        e.m_Width = c.width;
+        e.m_Height = c.height;
+        EXPECT_EQ(ResolveTileMode(e, c.tileSmall, c.scale, 1024, 768), c.expected);
+    }
+}
+
+class PrepareTest : public EngineTest {
+protected:
+    std::string Fixture(const std::string& name)
+    {
+        const std::string path = home.path() + "/" + name;
+        std::filesystem::copy_file(testenv::DataPath("engine/" + name), path);
+        return path;
+    }
+    static CWallpaperEntry Entry(const std::string& path, int type)
+    {
+        CWallpaperEntry e;
+        e.m_Path = path;
+        e.m_ImageType = type;
+        e.m_Width = 40;
+        e.m_Height = 30;
+        return e;
+    }
+    std::string DataFile(const std::string& name) const { return platform::DataDir() + "/" + name; }
+    std::vector<std::string> DataFolder() const
+    {
+        std::vector<std::string> names;
+        for (const auto& f : std::filesystem::directory_iterator(platform::DataDir()))
+            names.push_back(f.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(PrepareTest, ConvertedPictureIsShownFromTheTemporaryBmp)
+{
+    struct Case {
+        const char* file;
+        int type;
+    };
+    for (const Case& c : {Case{"quad.jpg", kImageTypeJpeg}, Case{"quad.gif", kImageTypeGif},
+                          Case{"quad.png", kImageTypePng}}) {
+        SCOPED_TRACE(c.file);
+        log->shown.clear();
+        const std::string source = Fixture(c.file);
+        CWallpaperEntry e = Entry(source, c.type);
+        e.m_UseDefaultBkColor = 0;
+        e.m_BkColor = 0x00302010;
+
+        const ApplyResult r = ApplyEntry(e, 0, 0, 0);
+        EXPECT_TRUE(r.changed);
+        EXPECT_EQ(r.message, "");
+        ASSERT_EQ(log->shown.size(), 1u);
+        EXPECT_EQ(log->shown[0].picture.path, GetTempBmpPath(0));
+        EXPECT_EQ(log->shown[0].picture.color, 0x00302010u);
+        EXPECT_EQ(log->shown[0].bytes.substr(0, 2), "BM");
+        EXPECT_EQ(GetCurrentWallpaper(), source);
+        EXPECT_EQ(ReadDesktopWallpaper(), GetTempBmpPath(0));
+        EXPECT_EQ(DataFolder(), std::vector<std::string>{kTempName});
+    }
+}
+
+TEST_F(PrepareTest, DefaultEntryUsesTheScreenSizeAndTheDefaultColour)
+{
+    SetDefaultBkColor(0x000000ff);
+    CWallpaperEntry e = Entry(Fixture("quad.bmp"), kImageTypeBmp);
+    e.m_Width = 1600;
+    e.m_Height = 1200;
+    ASSERT_TRUE(ApplyEntry(e, 1, 3, 0).changed);
+    ASSERT_EQ(log->shown.size(), 1u);
+    EXPECT_EQ(log->shown[0].picture.style, 2);
+    EXPECT_EQ(log->shown[0].picture.color, 0x000000ffu);
+
+    platform::SetScreenSizeOverride({1280, 1024}); // 1.25: no longer the screen's shape
+    ASSERT_TRUE(ApplyEntry(e, 1, 3, 0).changed);
+    EXPECT_EQ(log->shown[1].picture.style, 0);
+    EXPECT_FALSE(log->shown[1].picture.tile);
+}
+
+TEST_F(PrepareTest, BmpEntryIsShownItselfAndRemovesTheOldConversion)
+{
+    ASSERT_TRUE(ApplyEntry(Entry(Fixture("quad.jpg"), kImageTypeJpeg), 0, 0, 0).changed);
+    ASSERT_TRUE(std::filesystem::exists(GetTempBmpPath(0)));
+
+    const std::string bmp = Fixture("quad.bmp");
+    ASSERT_TRUE(ApplyEntry(Entry(bmp, kImageTypeBmp), 0, 0, 0).changed);
+    EXPECT_EQ(log->shown.back().picture.path, bmp);
+    EXPECT_FALSE(std::filesystem::exists(GetTempBmpPath(0)));
+    EXPECT_EQ(GetCurrentWallpaper(), bmp);
+
+    // Clearing the wallpaper (an entry with no path) shows only the colour.
+    ASSERT_TRUE(ApplyEntry(CWallpaperEntry(), 0, 0, 0).changed);
+    EXPECT_EQ(log->shown.back().picture.path, "");
+}
+
+TEST_F(PrepareTest, LogonConversionLeavesTheRunningDesktopAlone)
+{
+    ASSERT_TRUE(testenv::WriteFile(DataFile(kTempName), "earlier"));
+    SetCurrentWallpaperSource("/earlier.jpg");
+    ApplyEntry(Entry(Fixture("quad.jpg"), kImageTypeJpeg), 0, 0, 1);
+    EXPECT_EQ(testenv::ReadFile(GetTempBmpPath(1)).substr(0, 2), "BM");
+    EXPECT_EQ(GetTempBmpPath(1), DataFile("def$$$.bmp"));
+    EXPECT_EQ(testenv::ReadFile(DataFile(kTempName)), "earlier");
+    EXPECT_TRUE(log->shown.empty());
+    EXPECT_EQ(GetCurrentWallpaper(), "/earlier.jpg");
+}
+
+TEST_F(PrepareTest, UnusableFilesLeaveTheDesktopAsItWas)
+{
+    struct Kind {
+        const char* fixture;
+        int type;
+        const char* message;
+    };
+    const Kind kinds[] = {
+        {"quad.jpg", kImageTypeJpeg, "Unable to convert JPEG image"},
+        {"quad.gif", kImageTypeGif, "Unable to convert GIF image"},
+        {"quad.png", kImageTypePng, "Unable to convert PNG image"},
+        {"quad.bmp", kImageTypeBmp, "Unable to read BMP image"},
+        {"quad.bmp", kImageTypeUnknown, "Unable to read BMP image"},
+    };
+    for (const Kind& k : kinds) {
+        const std::string good =
+            testenv::ReadFile(testenv::DataPath(std::string("engine/") + k.fixture));
+        const struct {
+            const char* name;
+            std::optional<std::string> bytes; // nothing: the file is missing
+        } damages[] = {
+            {"missing", std::nullopt},
+            {"empty", std::string()},
+            {"truncated", good.substr(0, std::min<size_t>(good.size() / 2, 100))},
+            {"not an image", std::string("just some text, not a picture\n")},
+        };
+        for (const auto& d : damages) {
+            SCOPED_TRACE(testing::Message() << k.fixture << " type " << k.type << ": " << d.name);
+            const std::string path = home.path() + "/damaged";
+            std::filesystem::remove(path);
+            if (d.bytes) {
+                ASSERT_TRUE(testenv::WriteFile(path, *d.bytes));
+            }
+            ASSERT_TRUE(testenv::WriteFile(DataFile(kTempName), "the picture on screen"));
+            SetCurrentWallpaperSource("/on/screen.jpg");
+            log->shown.clear();
+
+            const ApplyResult r = ApplyEntry(Entry(path, k.type), 0, 0, 0);
+            EXPECT_FALSE(r.changed);
+            EXPECT_EQ(r.message, k.message);
+            EXPECT_EQ(r.caption, "ERROR");
+            EXPECT_TRUE(log->shown.empty());
+            EXPECT_EQ(GetCurrentWallpaper(), "/on/screen.jpg");
+            EXPECT_EQ(testenv::ReadFile(DataFile(kTempName)), "the picture on screen");
+            EXPECT_EQ(DataFolder(), std::vector<std::string>{kTempName});
+        }
+    }
+}
+
+TEST_F(PrepareTest, LinkAtTheTemporaryNameIsReplacedNotWrittenThrough)
+{
+    const std::string victim = home.path() + "/victim";
+    ASSERT_TRUE(testenv::WriteFile(victim, "keep me"));
+    ASSERT_EQ(symlink(victim.c_str(), DataFile(kTempName).c_str()), 0);
+
+    ASSERT_TRUE(ApplyEntry(Entry(Fixture("quad.png"), kImageTypePng), 0, 0, 0).changed);
+    EXPECT_EQ(testenv::ReadFile(victim), "keep me");
+    struct stat st {};
+    ASSERT_EQ(lstat(DataFile(kTempName).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+TEST_F(PrepareTest, RefusedChangeRecordsNothing)
+{
+    log->refuseWith = "no desktop to show the wallpaper on";
+    SetCurrentWallpaperSource("/on/screen.jpg");
+    const ApplyResult r = ApplyEntry(Entry(Fixture("quad.bmp"), kImageTypeBmp), 0, 0, 0);
+    EXPECT_FALSE(r.changed);
+    EXPECT_EQ(r.message, "no desktop to show the wallpaper on");
+    EXPECT_EQ(GetCurrentWallpaper(), "/on/screen.jpg");
+}
+
+TEST_F(PrepareTest, ChangeFromInsideAChangeKeepsTheOuterPicture)
+{
+    const std::string outer = Fixture("quad.jpg");
+    const std::string inner = Fixture("quad.png");
+    ApplyResult nested;
+    std::string onScreen;
+    const int id = platform::AddSettingChangeHandler([&] {
+        onScreen = testenv::ReadFile(GetTempBmpPath(0));
+        nested = ApplyEntry(Entry(inner, kImageTypePng), 0, 0, 0);
+    });
+    const ApplyResult r = ApplyEntry(Entry(outer, kImageTypeJpeg), 0, 0, 0);
+    platform::RemoveSettingChangeHandler(id);
+
+    EXPECT_TRUE(r.changed);
+    EXPECT_FALSE(nested.changed);
+    EXPECT_EQ(nested.message, "");
+    EXPECT_EQ(testenv::ReadFile(GetTempBmpPath(0)), onScreen);
+    EXPECT_EQ(GetCurrentWallpaper(), outer);
+}
+
+} // namespace
