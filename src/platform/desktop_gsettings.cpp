@@ -1,11 +1,299 @@
+// GNOME, Cinnamon and MATE keep their wallpaper in GSettings. GIO comes
+// before anything else and this file has no Qt: both define "signals".
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
+
 #include "platform/desktop_backends.h"
+#include "platform/shownfile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
-std::unique_ptr<DesktopBackend> CreateGnomeBackend() { return nullptr; }
+namespace {
 
-std::unique_ptr<DesktopBackend> CreateCinnamonBackend() { return nullptr; }
+struct Desktop {
+    const char* name;  // as in TAVREL32_DESKTOP
+    const char* title; // for messages
+    const char* schema;
+    const char* pictureKey; // a file:// URI, or a plain path for MATE
+    bool pictureIsUri;
+    bool hasNone; // picture-options knows "none"
+};
 
-std::unique_ptr<DesktopBackend> CreateMateBackend() { return nullptr; }
+constexpr Desktop kGnome{"gnome",       "GNOME", "org.gnome.desktop.background",
+                         "picture-uri", true,    true};
+constexpr Desktop kCinnamon{"cinnamon",    "Cinnamon", "org.cinnamon.desktop.background",
+                            "picture-uri", true,       true};
+constexpr Desktop kMate{"mate", "MATE", "org.mate.background", "picture-filename", false, false};
+
+constexpr const char kDarkKey[] = "picture-uri-dark";
+
+template <typename T, void (*Free)(T*)> struct GPtr {
+    T* p = nullptr;
+    GPtr() = default;
+    explicit GPtr(T* v) : p(v) {}
+    ~GPtr()
+    {
+        if (p)
+            Free(p);
+    }
+    GPtr(const GPtr&) = delete;
+    GPtr& operator=(const GPtr&) = delete;
+    T* get() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+void UnrefObject(GSettings* s)
+{
+    g_object_unref(s);
+}
+void FreeChars(char* s)
+{
+    g_free(s);
+}
+
+using SettingsPtr = GPtr<GSettings, UnrefObject>;
+using SchemaPtr = GPtr<GSettingsSchema, g_settings_schema_unref>;
+using KeyPtr = GPtr<GSettingsSchemaKey, g_settings_schema_key_unref>;
+using CharsPtr = GPtr<char, FreeChars>;
+
+std::string ColorText(uint32_t color)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", color & 0xff, (color >> 8) & 0xff,
+                  (color >> 16) & 0xff);
+    return text;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "#rgb", "#rrggbb" and the "#rrrrggggbbbb" that older tools stored.
+std::optional<uint32_t> ParseColor(const char* text)
+{
+    if (!text || text[0] != '#')
+        return std::nullopt;
+    const size_t n = std::strlen(text + 1);
+    if (n != 3 && n != 6 && n != 12)
+        return std::nullopt;
+    const size_t per = n / 3;
+    uint32_t out = 0;
+    for (size_t c = 0; c < 3; ++c) {
+        int value = 0;
+        for (size_t i = 0; i < per; ++i) {
+            const int d = HexDigit(text[1 + c * per + i]);
+            if (d < 0)
+                return std::nullopt;
+            if (i < 2)
+                value = value * 16 + d;
+        }
+        if (per == 1)
+            value = value * 17;
+        out |= static_cast<uint32_t>(value) << (8 * c);
+    }
+    return out;
+}
+
+class CGSettingsDesktop : public DesktopBackend {
+public:
+    explicit CGSettingsDesktop(const Desktop& d) : m_Desktop(d) {}
+
+    std::string Name() const override { return m_Desktop.name; }
+
+    bool Show(const DesktopPicture& picture, std::string* error) override
+    {
+        std::string why;
+        SchemaPtr schema(Lookup(&why));
+        if (!schema || !RequireKeys(schema.get(), &why) || !CheckSessionBus(&why))
+            return Fail(error, why);
+
+        std::optional<std::string> shown = m_Shown.Prepare(picture.path, &why);
+        if (!shown)
+            return Fail(error, why);
+        std::string value = *shown;
+        if (m_Desktop.pictureIsUri && !value.empty()) {
+            GError* gerror = nullptr;
+            CharsPtr absolute(g_canonicalize_filename(value.c_str(), nullptr));
+            CharsPtr uri(g_filename_to_uri(absolute.get(), nullptr, &gerror));
+            if (!uri) {
+                why = std::string("cannot name the picture as a URI: ") + gerror->message;
+                g_error_free(gerror);
+                m_Shown.Abandon();
+                return Fail(error, why);
+            }
+            value = uri.get();
+        }
+        const char* option = picture.path.empty() && m_Desktop.hasNone ? "none"
+                             : picture.tile                            ? "wallpaper"
+                             : picture.style == 2                      ? "stretched"
+                                                                       : "centered";
+
+        SettingsPtr settings(g_settings_new_full(schema.get(), nullptr, nullptr));
+        // All keys change together, so the desktop redraws once.
+        g_settings_delay(settings.get());
+        bool ok = Set(schema.get(), settings.get(), m_Desktop.pictureKey, value, &why);
+        if (ok && m_Desktop.pictureIsUri && HasStringKey(schema.get(), kDarkKey))
+            ok = Set(schema.get(), settings.get(), kDarkKey, value, &why);
+        ok = ok && Set(schema.get(), settings.get(), "picture-options", option, &why) &&
+             Set(schema.get(), settings.get(), "primary-color", ColorText(picture.color), &why) &&
+             Set(schema.get(), settings.get(), "color-shading-type", "solid", &why);
+        if (!ok) {
+            g_settings_revert(settings.get());
+            m_Shown.Abandon();
+            return Fail(error, why);
+        }
+        g_settings_apply(settings.get());
+        g_settings_sync();
+        m_Shown.Commit();
+        return true;
+    }
+
+    std::optional<uint32_t> BackgroundColor() override
+    {
+        std::string why;
+        SchemaPtr schema(Lookup(&why));
+        if (!schema || !HasStringKey(schema.get(), "primary-color"))
+            return std::nullopt;
+        SettingsPtr settings(g_settings_new_full(schema.get(), nullptr, nullptr));
+        CharsPtr text(g_settings_get_string(settings.get(), "primary-color"));
+        return ParseColor(text.get());
+    }
+
+    bool SetBackgroundColor(uint32_t color, std::string* error) override
+    {
+        std::string why;
+        SchemaPtr schema(Lookup(&why));
+        if (!schema || !RequireKeys(schema.get(), &why) || !CheckSessionBus(&why))
+            return Fail(error, why);
+        SettingsPtr settings(g_settings_new_full(schema.get(), nullptr, nullptr));
+        g_settings_delay(settings.get());
+        if (!Set(schema.get(), settings.get(), "primary-color", ColorText(color), &why) ||
+            !Set(schema.get(), settings.get(), "color-shading-type", "solid", &why)) {
+            g_settings_revert(settings.get());
+            return Fail(error, why);
+        }
+        g_settings_apply(settings.get());
+        g_settings_sync();
+        return true;
+    }
+
+private:
+    static bool Fail(std::string* error, const std::string& why)
+    {
+        if (error)
+            *error = why;
+        return false;
+    }
+
+    // GSettings ends the process on an unknown schema or key, so both are
+    // looked up before any GSettings object is made.
+    GSettingsSchema* Lookup(std::string* why) const
+    {
+        GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+        GSettingsSchema* schema =
+            source ? g_settings_schema_source_lookup(source, m_Desktop.schema, TRUE) : nullptr;
+        if (!schema)
+            *why = std::string("the ") + m_Desktop.title + " desktop settings are not installed (" +
+                   m_Desktop.schema + ")";
+        return schema;
+    }
+
+    static bool HasStringKey(GSettingsSchema* schema, const char* key)
+    {
+        if (!g_settings_schema_has_key(schema, key))
+            return false;
+        KeyPtr k(g_settings_schema_get_key(schema, key));
+        return g_variant_type_equal(g_settings_schema_key_get_value_type(k.get()),
+                                    G_VARIANT_TYPE_STRING);
+    }
+
+    bool RequireKeys(GSettingsSchema* schema, std::string* why) const
+    {
+        for (const char* key :
+             {m_Desktop.pictureKey, "picture-options", "primary-color", "color-shading-type"}) {
+            if (!HasStringKey(schema, key)) {
+                *why = std::string("the ") + m_Desktop.title +
+                       " desktop settings are not installed (" + m_Desktop.schema + " has no " +
+                       key + ")";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // dconf hands every write to its service on the session bus; without a
+    // bus the write is accepted and then lost, so that is an error here.
+    bool CheckSessionBus(std::string* why) const
+    {
+        GSettingsBackend* backend = g_settings_backend_get_default();
+        const bool dconf =
+            backend && std::strcmp(G_OBJECT_TYPE_NAME(backend), "DConfSettingsBackend") == 0;
+        if (backend)
+            g_object_unref(backend);
+        if (!dconf)
+            return true;
+        GError* gerror = nullptr;
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &gerror);
+        if (bus) {
+            g_object_unref(bus);
+            return true;
+        }
+        *why = std::string("the ") + m_Desktop.title +
+               " desktop settings cannot be saved without a session bus (" + gerror->message + ")";
+        g_error_free(gerror);
+        return false;
+    }
+
+    // Enumerated keys take a nick as a string; a nick the installed schema
+    // does not know would be refused, so it is checked first.
+    static bool Set(GSettingsSchema* schema, GSettings* settings, const char* key,
+                    const std::string& value, std::string* why)
+    {
+        KeyPtr k(g_settings_schema_get_key(schema, key));
+        GVariant* v = g_variant_ref_sink(g_variant_new_string(value.c_str()));
+        bool ok = g_settings_schema_key_range_check(k.get(), v);
+        if (!ok)
+            *why = std::string("the desktop does not accept \"") + value + "\" for " + key;
+        else if (!g_settings_is_writable(settings, key) ||
+                 !g_settings_set_value(settings, key, v)) {
+            *why = std::string("the desktop setting ") + key + " is locked";
+            ok = false;
+        }
+        g_variant_unref(v);
+        return ok;
+    }
+
+    Desktop m_Desktop;
+    ShownFile m_Shown;
+};
+
+} // namespace
+
+std::unique_ptr<DesktopBackend> CreateGnomeBackend()
+{
+    return std::make_unique<CGSettingsDesktop>(kGnome);
+}
+
+std::unique_ptr<DesktopBackend> CreateCinnamonBackend()
+{
+    return std::make_unique<CGSettingsDesktop>(kCinnamon);
+}
+
+std::unique_ptr<DesktopBackend> CreateMateBackend()
+{
+    return std::make_unique<CGSettingsDesktop>(kMate);
+}
 
 } // namespace platform

@@ -1,9 +1,237 @@
+// wlroots compositors. sway draws its background through its own command
+// `output * bg`; other compositors get a swaybg process of ours. Both are
+// started with an argument list, never through a shell.
+//
+// swaymsg joins its arguments into one sway command, which sway splits
+// again and whose file name it expands like a shell word ("$$" in the
+// program's "tvrel$$$.bmp" would become a process id). So sway is only ever
+// given a name of plain characters; any other picture is shown through a
+// link of that kind in our data folder.
+
 #include "platform/desktop_backends.h"
+#include "platform/paths.h"
+#include "platform/shownfile.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace platform {
 
-std::unique_ptr<DesktopBackend> CreateSwayBackend() { return nullptr; }
+namespace {
 
-std::unique_ptr<DesktopBackend> CreateWlrootsBackend() { return nullptr; }
+constexpr int kTimeoutMs = 5000;
+
+QString ColorText(uint32_t color)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", color & 0xff, (color >> 8) & 0xff,
+                  (color >> 16) & 0xff);
+    return QString::fromLatin1(text);
+}
+
+QString Mode(const DesktopPicture& picture)
+{
+    return picture.tile         ? QStringLiteral("tile")
+           : picture.style == 2 ? QStringLiteral("stretch")
+                                : QStringLiteral("center");
+}
+
+bool Fail(std::string* error, const std::string& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+class CSwayDesktop : public DesktopBackend {
+public:
+    std::string Name() const override { return "sway"; }
+
+    bool Show(const DesktopPicture& picture, std::string* error) override
+    {
+        std::string why;
+        std::optional<std::string> shown = m_Shown.Prepare(picture.path, &why, ShownName::Plain);
+        if (!shown)
+            return Fail(error, why);
+        QStringList args = {QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg")};
+        if (shown->empty())
+            args << ColorText(picture.color) << QStringLiteral("solid_color");
+        else
+            args << QFile::decodeName(QByteArray::fromStdString(*shown)) << Mode(picture)
+                 << ColorText(picture.color);
+        if (!Run(args, &why)) {
+            m_Shown.Abandon();
+            return Fail(error, why);
+        }
+        m_Shown.Commit();
+        m_Last = picture;
+        m_Last.path = *shown;
+        m_HasLast = true;
+        return true;
+    }
+
+    // sway sets the colour with the picture, so it is shown again.
+    bool SetBackgroundColor(uint32_t color, std::string* error) override
+    {
+        if (!m_HasLast)
+            return true;
+        DesktopPicture again = m_Last;
+        again.color = color;
+        QStringList args = {QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg")};
+        if (again.path.empty())
+            args << ColorText(color) << QStringLiteral("solid_color");
+        else
+            args << QFile::decodeName(QByteArray::fromStdString(again.path)) << Mode(again)
+                 << ColorText(color);
+        std::string why;
+        if (!Run(args, &why))
+            return Fail(error, why);
+        m_Last = again;
+        return true;
+    }
+
+private:
+    static bool Run(const QStringList& args, std::string* why)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("swaymsg"), args);
+        if (!process.waitForStarted(kTimeoutMs)) {
+            *why = "swaymsg cannot be run: " + process.errorString().toStdString();
+            return false;
+        }
+        if (!process.waitForFinished(kTimeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            *why = "swaymsg did not answer";
+            return false;
+        }
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            const QString out = QString::fromUtf8(process.readAll()).trimmed();
+            *why = "sway refused the wallpaper" +
+                   (out.isEmpty() ? std::string() : ": " + out.toStdString());
+            return false;
+        }
+        return true;
+    }
+
+    ShownFile m_Shown;
+    DesktopPicture m_Last;
+    bool m_HasLast = false;
+};
+
+// The swaybg we started last, kept in the runtime folder so that the next
+// run of the program replaces it instead of stacking another one on top.
+class CSwaybgDesktop : public DesktopBackend {
+public:
+    std::string Name() const override { return "wlroots"; }
+
+    bool Show(const DesktopPicture& picture, std::string* error) override
+    {
+        // Arguments of a child process are text to Qt.
+        std::string why;
+        std::optional<std::string> shown = m_Shown.Prepare(picture.path, &why, ShownName::Utf8);
+        if (!shown)
+            return Fail(error, why);
+        QStringList args;
+        if (shown->empty())
+            args << QStringLiteral("-m") << QStringLiteral("solid_color");
+        else
+            args << QStringLiteral("-i") << QString::fromStdString(*shown) << QStringLiteral("-m")
+                 << Mode(picture);
+        args << QStringLiteral("-c") << ColorText(picture.color);
+        qint64 pid = 0;
+        // Detached: the wallpaper stays when the program ends, as it does
+        // on every other desktop.
+        if (!QProcess::startDetached(QStringLiteral("swaybg"), args, QString(), &pid) || pid <= 0) {
+            m_Shown.Abandon();
+            return Fail(error, "swaybg cannot be run");
+        }
+        m_Shown.Commit();
+        // The new one first, so the screen is never without a background.
+        StopPrevious(static_cast<pid_t>(pid));
+        Remember(static_cast<pid_t>(pid));
+        m_Last = picture;
+        m_Last.path = *shown;
+        m_HasLast = true;
+        return true;
+    }
+
+    bool SetBackgroundColor(uint32_t color, std::string* error) override
+    {
+        if (!m_HasLast)
+            return true;
+        DesktopPicture again = m_Last;
+        again.color = color;
+        return Show(again, error);
+    }
+
+private:
+    static std::string PidFile() { return RuntimeDir() + "/swaybg.pid"; }
+
+    // Only a process that is still a swaybg of this user is ended: the id in
+    // the file may have been reused since.
+    static bool IsOurSwaybg(pid_t pid)
+    {
+        const std::string proc = "/proc/" + std::to_string(pid);
+        struct stat st;
+        if (::stat(proc.c_str(), &st) != 0 || st.st_uid != ::geteuid())
+            return false;
+        QFile cmdline(QString::fromStdString(proc + "/cmdline"));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray argv0 = cmdline.readAll().split('\0').value(0);
+        return argv0 == "swaybg" || argv0.endsWith("/swaybg");
+    }
+
+    static void StopPrevious(pid_t keep)
+    {
+        QFile file(QString::fromStdString(PidFile()));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        bool ok = false;
+        const pid_t pid = static_cast<pid_t>(file.readAll().trimmed().toLongLong(&ok));
+        if (ok && pid > 1 && pid != keep && IsOurSwaybg(pid))
+            ::kill(pid, SIGTERM);
+    }
+
+    static void Remember(pid_t pid)
+    {
+        const std::string path = PidFile();
+        const std::string tmp = path + ".new";
+        const std::string text = std::to_string(pid) + "\n";
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0)
+            ::unlink(tmp.c_str());
+    }
+
+    ShownFile m_Shown;
+    DesktopPicture m_Last;
+    bool m_HasLast = false;
+};
+
+} // namespace
+
+std::unique_ptr<DesktopBackend> CreateSwayBackend()
+{
+    return std::make_unique<CSwayDesktop>();
+}
+
+std::unique_ptr<DesktopBackend> CreateWlrootsBackend()
+{
+    return std::make_unique<CSwaybgDesktop>();
+}
 
 } // namespace platform

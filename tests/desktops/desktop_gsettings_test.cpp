@@ -1,0 +1,199 @@
+#include <gio/gio.h>
+
+#include "platform/desktop_backends.h"
+#include "platform/paths.h"
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+using platform::DesktopPicture;
+
+namespace {
+
+// GLib reads the XDG folders once per process, so one private home serves
+// the whole suite.
+class GSettingsDesktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("GSETTINGS_BACKEND", "keyfile", 1);
+        setenv("GSETTINGS_SCHEMA_DIR", TEST_SCHEMA_DIR, 1);
+        s_Home = new testenv::PrivateHome;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Home;
+        s_Home = nullptr;
+    }
+
+    static std::string Get(const char* schema, const char* key)
+    {
+        GSettings* s = g_settings_new(schema);
+        gchar* v = g_settings_get_string(s, key);
+        std::string out = v;
+        g_free(v);
+        g_object_unref(s);
+        return out;
+    }
+
+    // A picture outside the program's data folder, so it is shown by name.
+    std::string Picture(const std::string& name)
+    {
+        const std::string path = m_Dir.file(name);
+        EXPECT_TRUE(testenv::WriteFile(path, "BM picture"));
+        return path;
+    }
+
+    static testenv::PrivateHome* s_Home;
+    testenv::TempDir m_Dir;
+};
+
+testenv::PrivateHome* GSettingsDesktop::s_Home = nullptr;
+
+TEST_F(GSettingsDesktop, GnomeWritesUriModeAndColour)
+{
+    auto gnome = platform::CreateGnomeBackend();
+    ASSERT_TRUE(gnome);
+    const std::string path = Picture("a.bmp");
+    const std::string uri = "file://" + path;
+    struct Case {
+        bool tile;
+        int style;
+        const char* options;
+    } cases[] = {{true, 0, "wallpaper"},
+                 {false, 0, "centered"},
+                 {false, 2, "stretched"},
+                 {true, 2, "wallpaper"},
+                 {false, 1, "centered"}};
+    for (const Case& c : cases) {
+        std::string error;
+        ASSERT_TRUE(gnome->Show({path, c.tile, c.style, 0x00ff8001}, &error)) << error;
+        EXPECT_EQ(Get("org.gnome.desktop.background", "picture-options"), c.options);
+        EXPECT_EQ(Get("org.gnome.desktop.background", "picture-uri"), uri);
+        EXPECT_EQ(Get("org.gnome.desktop.background", "picture-uri-dark"), uri);
+    }
+    // 0x00BBGGRR: red is the low byte.
+    EXPECT_EQ(Get("org.gnome.desktop.background", "primary-color"), "#0180ff");
+    EXPECT_EQ(Get("org.gnome.desktop.background", "color-shading-type"), "solid");
+
+    // The values reached the keyfile, not only this process's cache.
+    const std::string keyfile = testenv::ReadFile(std::string(std::getenv("XDG_CONFIG_HOME")) +
+                                                  "/glib-2.0/settings/keyfile");
+    EXPECT_NE(keyfile.find("[org/gnome/desktop/background]"), std::string::npos) << keyfile;
+    EXPECT_NE(keyfile.find("primary-color='#0180ff'"), std::string::npos) << keyfile;
+
+    std::string error;
+    ASSERT_TRUE(gnome->Show({"", false, 0, 0}, &error)) << error;
+    EXPECT_EQ(Get("org.gnome.desktop.background", "picture-options"), "none");
+    EXPECT_EQ(Get("org.gnome.desktop.background", "picture-uri"), "");
+}
+
+TEST_F(GSettingsDesktop, UriEscapesEveryByteOfThePath)
+{
+    auto gnome = platform::CreateGnomeBackend();
+    const std::string path = Picture("a b%#?\xff\xfe.bmp");
+    std::string error;
+    ASSERT_TRUE(gnome->Show({path, false, 0, 0}, &error)) << error;
+    const std::string uri = Get("org.gnome.desktop.background", "picture-uri");
+    EXPECT_EQ(uri, "file://" + m_Dir.path() + "/a%20b%25%23%3F%FF%FE.bmp");
+    gchar* back = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::string(back), path);
+    g_free(back);
+}
+
+TEST_F(GSettingsDesktop, CinnamonWithoutDarkKeyAndMateWithPlainPath)
+{
+    const std::string path = Picture("c.bmp");
+    std::string error;
+    auto cinnamon = platform::CreateCinnamonBackend();
+    ASSERT_TRUE(cinnamon->Show({path, true, 0, 0x00000080}, &error)) << error;
+    EXPECT_EQ(Get("org.cinnamon.desktop.background", "picture-uri"), "file://" + path);
+    EXPECT_EQ(Get("org.cinnamon.desktop.background", "picture-options"), "wallpaper");
+    EXPECT_EQ(Get("org.cinnamon.desktop.background", "primary-color"), "#800000");
+
+    auto mate = platform::CreateMateBackend();
+    ASSERT_TRUE(mate->Show({path, false, 2, 0x00ff0000}, &error)) << error;
+    EXPECT_EQ(Get("org.mate.background", "picture-filename"), path);
+    EXPECT_EQ(Get("org.mate.background", "picture-options"), "stretched");
+    EXPECT_EQ(Get("org.mate.background", "primary-color"), "#0000ff");
+    EXPECT_EQ(Get("org.mate.background", "color-shading-type"), "solid");
+    // MATE has no "none": no picture is an empty file name.
+    ASSERT_TRUE(mate->Show({"", false, 0, 0}, &error)) << error;
+    EXPECT_EQ(Get("org.mate.background", "picture-filename"), "");
+    EXPECT_EQ(Get("org.mate.background", "picture-options"), "centered");
+}
+
+TEST_F(GSettingsDesktop, ColourReadsBackInEveryStoredForm)
+{
+    auto gnome = platform::CreateGnomeBackend();
+    std::string error;
+    ASSERT_TRUE(gnome->SetBackgroundColor(0x00332211, &error)) << error;
+    EXPECT_EQ(Get("org.gnome.desktop.background", "primary-color"), "#112233");
+    EXPECT_EQ(gnome->BackgroundColor(), 0x00332211u);
+
+    // MATE's own default is the long "#rrrrggggbbbb" form.
+    auto mate = platform::CreateMateBackend();
+    GSettings* s = g_settings_new("org.mate.background");
+    g_settings_reset(s, "primary-color");
+    g_settings_sync();
+    EXPECT_EQ(mate->BackgroundColor(), 0x00c19f58u);
+    g_settings_set_string(s, "primary-color", "#abc");
+    EXPECT_EQ(mate->BackgroundColor(), 0x00ccbbaau);
+    g_settings_set_string(s, "primary-color", "not a colour");
+    EXPECT_EQ(mate->BackgroundColor(), std::nullopt);
+    g_object_unref(s);
+}
+
+// The program shows every converted picture as the same file of its data
+// folder; the desktop must see a new name each time or it keeps the old one.
+TEST_F(GSettingsDesktop, SameTemporaryFileGetsANewNameEachTime)
+{
+    const std::string data = platform::DataDir();
+    const std::string temp = data + "/tvrel$$$.bmp";
+    auto gnome = platform::CreateGnomeBackend();
+    std::string error, first;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(testenv::WriteFile(temp, "BM picture " + std::to_string(i)));
+        ASSERT_TRUE(gnome->Show({temp, false, 0, 0}, &error)) << error;
+        const std::string uri = Get("org.gnome.desktop.background", "picture-uri");
+        gchar* shown = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+        ASSERT_NE(shown, nullptr) << uri;
+        const std::string path = shown;
+        g_free(shown);
+        EXPECT_NE(path, temp);
+        EXPECT_EQ(path.rfind(data + "/tvrel$$$", 0), 0u) << path;
+        EXPECT_EQ(testenv::ReadFile(path), "BM picture " + std::to_string(i));
+        if (i == 0)
+            first = path;
+        else
+            EXPECT_NE(path, first);
+        // Only the name the desktop shows now is left beside the original.
+        int count = 0;
+        GDir* dir = g_dir_open(data.c_str(), 0, nullptr);
+        while (g_dir_read_name(dir))
+            ++count;
+        g_dir_close(dir);
+        EXPECT_EQ(count, 2);
+    }
+    // The engine replaces its picture by renaming; the shown copy stays.
+    ASSERT_EQ(unlink(temp.c_str()), 0);
+    const std::string uri = Get("org.gnome.desktop.background", "picture-uri");
+    gchar* shown = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+    struct stat st;
+    EXPECT_EQ(stat(shown, &st), 0);
+    g_free(shown);
+
+    // A picture of the user's own is shown by its name and our copies go.
+    const std::string own = Picture("own.bmp");
+    ASSERT_TRUE(gnome->Show({own, false, 0, 0}, &error)) << error;
+    EXPECT_EQ(Get("org.gnome.desktop.background", "picture-uri"), "file://" + own);
+    GDir* dir = g_dir_open(data.c_str(), 0, nullptr);
+    EXPECT_EQ(g_dir_read_name(dir), nullptr);
+    g_dir_close(dir);
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+#include "platform/desktop_backends.h"
+#include "platform/paths.h"
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// swaymsg and swaybg are replaced by a stub first on PATH that records how
+// it was started.
+class Wlroots : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string& bin = m_Bin = m_Dir.file("bin");
+        ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+        for (const char* name : {"swaymsg", "swaybg"})
+            ASSERT_EQ(symlink(COMMAND_STUB, (bin + "/" + name).c_str()), 0);
+        const char* path = std::getenv("PATH");
+        m_OldPath = path ? path : "";
+        setenv("PATH", (bin + ":" + m_OldPath).c_str(), 1);
+        setenv("TAVREL32_STUB_LOG", m_Dir.file("log").c_str(), 1);
+        unsetenv("TAVREL32_STUB_EXIT");
+    }
+
+    void TearDown() override
+    {
+        for (pid_t pid : Swaybgs())
+            kill(pid, SIGTERM);
+        setenv("PATH", m_OldPath.c_str(), 1);
+        unsetenv("TAVREL32_STUB_LOG");
+    }
+
+    std::vector<Args> Calls() const
+    {
+        const std::string log = testenv::ReadFile(m_Dir.file("log"));
+        std::vector<Args> out;
+        Args current;
+        for (size_t pos = 0; pos < log.size();) {
+            const size_t end = log.find('\0', pos);
+            const std::string item = log.substr(pos, end - pos);
+            pos = end + 1;
+            if (item.empty()) {
+                out.push_back(current);
+                current.clear();
+            } else {
+                current.push_back(item);
+            }
+        }
+        return out;
+    }
+
+    // Running stubs of this test started as swaybg (by their full path).
+    std::vector<pid_t> Swaybgs() const
+    {
+        std::vector<pid_t> out;
+        DIR* proc = opendir("/proc");
+        while (dirent* e = proc ? readdir(proc) : nullptr) {
+            const pid_t pid = std::atoi(e->d_name);
+            if (pid <= 1)
+                continue;
+            std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline");
+            std::string argv0;
+            if (!cmd || !std::getline(cmd, argv0, '\0') || argv0.rfind(m_Bin, 0) != 0 ||
+                argv0.substr(m_Bin.size()) != "/swaybg")
+                continue;
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const size_t paren = line.rfind(')');
+            if (paren != std::string::npos && line.compare(paren + 2, 1, "Z") != 0)
+                out.push_back(pid);
+        }
+        if (proc)
+            closedir(proc);
+        return out;
+    }
+
+    // A detached child records itself a moment after it was started.
+    void WaitForCalls(size_t count) const
+    {
+        for (int i = 0; i < 200 && Calls().size() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    testenv::PrivateHome m_Home;
+    testenv::TempDir m_Dir;
+    std::string m_OldPath;
+    std::string m_Bin;
+};
+
+TEST_F(Wlroots, SwaymsgGetsOneArgumentPerWord)
+{
+    auto sway = platform::CreateSwayBackend();
+    const std::string path = m_Dir.file("plain-name.bmp");
+    ASSERT_TRUE(testenv::WriteFile(path, "BM"));
+    struct Case {
+        bool tile;
+        int style;
+        const char* mode;
+    } cases[] = {{true, 0, "tile"}, {false, 0, "center"}, {false, 2, "stretch"}};
+    for (const Case& c : cases) {
+        std::string error;
+        ASSERT_TRUE(sway->Show({path, c.tile, c.style, 0x00ff8001}, &error)) << error;
+        EXPECT_EQ(Calls().back(), (Args{"swaymsg", "output", "*", "bg", path, c.mode, "#0180ff"}));
+    }
+    std::string error;
+    ASSERT_TRUE(sway->SetBackgroundColor(0x00000000, &error)) << error;
+    EXPECT_EQ(Calls().back(), (Args{"swaymsg", "output", "*", "bg", path, "stretch", "#000000"}));
+    ASSERT_TRUE(sway->Show({"", false, 0, 0x00ff0000}, &error)) << error;
+    EXPECT_EQ(Calls().back(), (Args{"swaymsg", "output", "*", "bg", "#0000ff", "solid_color"}));
+
+    setenv("TAVREL32_STUB_EXIT", "1", 1);
+    EXPECT_FALSE(sway->Show({path, false, 0, 0}, &error));
+    EXPECT_EQ(error, "sway refused the wallpaper: Error: unknown output");
+}
+
+// sway parses the joined arguments as a command and expands the file name
+// like a shell word, so names with other characters (the program's own
+// "tvrel$$$.bmp" among them) reach it through a plain link.
+TEST_F(Wlroots, SwayOnlySeesPlainNames)
+{
+    auto sway = platform::CreateSwayBackend();
+    for (const std::string name : {"tvrel$$$.bmp", "a b;exec x,`y`$(z)\n'\".bmp"}) {
+        const bool ours = name[0] == 't';
+        const std::string path = ours ? platform::DataDir() + "/" + name : m_Dir.file(name);
+        ASSERT_TRUE(testenv::WriteFile(path, "BM " + name));
+        std::string error;
+        ASSERT_TRUE(sway->Show({path, false, 0, 0}, &error)) << error;
+        const Args call = Calls().back();
+        ASSERT_EQ(call.size(), 7u);
+        const std::string& shown = call[4];
+        EXPECT_EQ(shown.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+"),
+                  std::string::npos)
+            << shown;
+        EXPECT_EQ(testenv::ReadFile(shown), "BM " + name);
+    }
+}
+
+TEST_F(Wlroots, SwaybgIsReplacedNotStacked)
+{
+    auto wlroots = platform::CreateWlrootsBackend();
+    const std::string path = m_Dir.file("a b.bmp");
+    ASSERT_TRUE(testenv::WriteFile(path, "BM"));
+    std::string error;
+    ASSERT_TRUE(wlroots->Show({path, true, 0, 0x00ff8001}, &error)) << error;
+    WaitForCalls(1);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0], (Args{"swaybg", "-i", path, "-m", "tile", "-c", "#0180ff"}));
+    EXPECT_EQ(Swaybgs().size(), 1u);
+
+    // A later run of the program (a new back end) ends the one before.
+    wlroots = platform::CreateWlrootsBackend();
+    ASSERT_TRUE(wlroots->Show({"", false, 0, 0x00ff0000}, &error)) << error;
+    WaitForCalls(2);
+    ASSERT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(Calls()[1], (Args{"swaybg", "-m", "solid_color", "-c", "#0000ff"}));
+    for (int i = 0; i < 200 && Swaybgs().size() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Swaybgs().size(), 1u);
+}
+
+} // namespace
