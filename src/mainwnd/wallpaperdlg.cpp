@@ -52,8 +52,7 @@ CWallpaperDlg::CWallpaperDlg(const CommandLine& commandLine, int startShowState,
         m_Icon.addFile(QStringLiteral(":/icons/tavrel32-%1.png").arg(size));
     resize(372, 254);
     BuildMenuBar();
-    m_Placeholder = new QLabel(this);
-    m_Placeholder->setObjectName(QStringLiteral("listPlaceholder"));
+    CreateControls();
 }
 
 CWallpaperDlg::~CWallpaperDlg() = default;
@@ -63,7 +62,7 @@ bool CWallpaperDlg::OnInitDialog()
     // 2. Program icon.
     setWindowIcon(m_Icon);
     // 3. The random rotation's generator starts from the time.
-    // (filled in by the rotation)
+    m_RandomState = static_cast<uint32_t>(std::time(nullptr));
     // 4.
     BuildPopupMenus();
     // 5. A 16-bit system is refused.
@@ -91,7 +90,8 @@ bool CWallpaperDlg::OnInitDialog()
     LayoutControls();
     // 16., 17.
     RebuildFileMenu();
-    // 18. Dropped files (filled in by the list commands).
+    // 18. Dropped files.
+    setAcceptDrops(true);
     // 20., 21.
     CreateTooltips();
     // 22.
@@ -152,6 +152,13 @@ void CWallpaperDlg::UpdateTitle()
 {
     const QString name = m_List.m_FileName.empty() ? QStringLiteral("Untitled") : FileTitle(m_List.m_FileName);
     setWindowTitle(name + QStringLiteral(" - Tavrel 32"));
+    // The desktop may show the engine's converted copy: then the name is
+    // that of the entry's own file.
+    m_CurrentWallpaperName = FileTitle(ReadDesktopWallpaper());
+    if (m_CurrentWallpaperName.left(8).compare(QStringLiteral("tvrel$$$"), Qt::CaseInsensitive) == 0)
+        m_CurrentWallpaperName = FileTitle(GetCurrentWallpaper());
+    UpdateTrayTip();
+    FillListBox();
 }
 
 void CWallpaperDlg::OnRestoreWindow()
@@ -209,8 +216,11 @@ void CWallpaperDlg::OnExit()
         }
         if (m_List.m_Modified) {
             if (!m_List.m_FileName.empty()) {
-                if (SaveListTo(m_List.m_FileName))
-                    m_List.m_Modified = 0;
+                // A list that could not be saved keeps the program running,
+                // so the changes are not lost; the message has said why.
+                if (!SaveListTo(m_List.m_FileName))
+                    return;
+                m_List.m_Modified = 0;
             } else {
                 auto answer = QMessageBox::question(
                     this, QStringLiteral("Exit"),
@@ -240,6 +250,8 @@ bool CWallpaperDlg::OnQueryEndSession(bool mayAsk)
         if (!m_List.m_FileName.empty()) {
             if (SaveListTo(m_List.m_FileName))
                 m_List.m_Modified = 0;
+            else if (mayAsk)
+                return false; // keep the session until the list is safe
         } else if (mayAsk) {
             OnRestoreWindow();
             auto answer = QMessageBox::question(

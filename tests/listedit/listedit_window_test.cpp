@@ -529,6 +529,8 @@ TEST_F(ListWindow, FailedSaveSaysWhyAndKeepsTheListModified)
     Run(cmd::Exit, exit);
     EXPECT_EQ(exit.Seen().size(), 1u);
     EXPECT_EQ(List().m_Modified, 1);
+    // The program keeps running, so the changes can still be saved elsewhere.
+    EXPECT_NE(m_Dlg->result(), QDialog::Accepted);
 }
 
 TEST_F(ListWindow, OpenAsksFirstThenReplacesTheList)
