@@ -223,8 +223,12 @@ int CImageObject::Save(const std::string& path, int type) const
 {
     if (type != kImageBmp || m_Width <= 0 || m_Height <= 0 || m_Pixels.empty())
         return 0;
-    size_t stride = Stride();
-    size_t rowBytes = (stride + 3) & ~size_t(3);
+    // BMP has no 2-bit form that readers accept: such pictures (2-bit
+    // palette PNGs) are written at 4 bits per pixel with the same palette.
+    const int outDepth = m_Depth == 2 ? 4 : m_Depth;
+    const size_t stride = Stride();
+    const size_t outStride = (static_cast<size_t>(m_Width) * outDepth + 7) / 8;
+    const size_t rowBytes = (outStride + 3) & ~size_t(3);
     if (rowBytes > UINT32_MAX)
         return 0;
     uint32_t entries = m_Depth <= 8 ? uint32_t(m_Palette.size()) : 0;
@@ -233,16 +237,26 @@ int CImageObject::Save(const std::string& path, int type) const
     if (!out.IsOpen())
         return 0;
     uint8_t header[imageio::kBmpHeadersSize];
-    imageio::PutBmpHeaders(header, m_Width, m_Height, m_Depth, entries, uint32_t(rowBytes), 0, 0);
+    imageio::PutBmpHeaders(header, m_Width, m_Height, outDepth, entries, uint32_t(rowBytes), 0, 0);
     out.Write(header, sizeof header);
     for (uint32_t i = 0; i < entries; ++i) {
         uint32_t c = m_Palette[i];
         uint8_t quad[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0};
         out.Write(quad, 4);
     }
+    std::vector<uint8_t> wide(outDepth != m_Depth ? outStride : 0);
     for (int y = m_Height - 1; y >= 0; --y) {
-        out.Write(Row(y), stride);
-        out.WriteZeros(rowBytes - stride);
+        const uint8_t* row = Row(y);
+        if (!wide.empty()) {
+            std::fill(wide.begin(), wide.end(), 0);
+            for (int x = 0; x < m_Width; ++x) {
+                const uint8_t index = (row[x / 4] >> (6 - 2 * (x % 4))) & 3;
+                wide[size_t(x) / 2] |= uint8_t(x % 2 ? index : index << 4);
+            }
+            row = wide.data();
+        }
+        out.Write(row, outStride);
+        out.WriteZeros(rowBytes - outStride);
     }
     return out.Commit() ? 1 : 0;
 }

@@ -233,6 +233,25 @@ TEST(ImageSave, WritesBottomUpPaddedRowsAndTheColourTable)
     EXPECT_EQ(rgb.Save(dir.file("missing/c.bmp"), kImageBmp), 0);
 }
 
+TEST(ImageSave, TwoBitPicturesAreWrittenAtFourBitsSoTheyCanBeShown)
+{
+    PngOptions o;
+    o.colorType = PNG_COLOR_TYPE_PALETTE;
+    o.bitDepth = 2;
+    o.palette = {0x000000, 0xff0000, 0x00ff00, 0x0000ff};
+    CImageObject image = LoadPng(MakePng(5, 1, {0, 1, 2, 3, 1}, o));
+    ASSERT_EQ(image.Depth(), 2);
+    testenv::TempDir dir;
+    ASSERT_NE(image.Save(dir.file("two.bmp"), kImageBmp), 0);
+    std::string error;
+    auto pixels = ReadBmpFile(dir.file("two.bmp"), &error);
+    ASSERT_TRUE(pixels.has_value()) << error;
+    ASSERT_EQ(pixels->width, 5);
+    const uint32_t want[5] = {0xff000000, 0xffff0000, 0xff00ff00, 0xff0000ff, 0xffff0000};
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(pixels->argb[size_t(x)], want[x]) << x;
+}
+
 TEST(ImageSave, ReplacesASymbolicLinkInsteadOfWritingThroughIt)
 {
     testenv::TempDir dir;
