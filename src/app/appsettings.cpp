@@ -1,6 +1,7 @@
 #include "app/appsettings.h"
 
 #include "engine/applier.h"
+#include "image/imagelib.h"
 #include "platform/osinfo.h"
 #include "platform/registry.h"
 
@@ -54,6 +55,8 @@ constexpr SettingDefault kDefaults[] = {
     {"WindowPos", kUnchanged, kUnchanged, nullptr, nullptr},
     {"DataFile", 0, 0, nullptr, nullptr},      // the default list file when missing
     {"DefaultWallpaper", 0, 0, "", ""},
+    // Pictures of more pixels are refused unread; set by hand, never written.
+    {"MaxImagePixels", 1L << 28, 1L << 28, nullptr, nullptr},
 };
 
 const SettingDefault& Def(const char* name)
@@ -155,12 +158,16 @@ void LoadSettings(AppSettings& s, const SettingsEnvironment& env)
     s.LastDir = Def("LastDir").firstStartText;
     s.LastOpenDir = Def("LastOpenDir").firstStartText;
     SetDefaultBkColor(env.systemDesktopColor);
+    SetImagePixelLimit(static_cast<uint64_t>(Def("MaxImagePixels").firstStart));
 
     // 2. No key: the first-start values stay, without any version test.
     CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, false);
     if (!key.IsOpen())
         return;
     Reader r(key);
+    uint32_t maxPixels = 0;
+    if (key.ReadDword("MaxImagePixels", maxPixels) && maxPixels > 0)
+        SetImagePixelLimit(maxPixels);
 
     // 3.
     r.Int("Suspended", s.Suspended);

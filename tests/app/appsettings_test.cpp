@@ -1,5 +1,6 @@
 #include "app/appsettings.h"
 #include "engine/applier.h"
+#include "image/imagelib.h"
 #include "platform/osinfo.h"
 #include "platform/registry.h"
 #include "testenv.h"
@@ -221,6 +222,17 @@ TEST_F(SettingsTest, EverySavedValueComesBack)
     std::string dataFile;
     EXPECT_TRUE(CRegistryKey(HKEY_CURRENT_USER, kProgramKey, false).ReadString("DataFile", dataFile));
     EXPECT_EQ(dataFile, "/home/u/holiday.wpr");
+}
+
+TEST_F(SettingsTest, ThePictureSizeLimitIsASettingWithADefault)
+{
+    AppSettings s;
+    LoadSettings(s, env);
+    EXPECT_EQ(GetImagePixelLimit(), uint64_t(1) << 28);
+    WithKey([](CRegistryKey& k) { k.WriteDword("MaxImagePixels", 1000000); });
+    LoadSettings(s, env);
+    EXPECT_EQ(GetImagePixelLimit(), 1000000u);
+    SetImagePixelLimit(uint64_t(1) << 28);
 }
 
 TEST_F(SettingsTest, ALastDirLongerThan255CharactersComesBackEmpty)
