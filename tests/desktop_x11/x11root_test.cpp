@@ -5,14 +5,11 @@
 #include "engine/prepare.h"
 #include "platform/desktop.h"
 #include "testenv.h"
+#include "xserver.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/uio.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -28,52 +25,6 @@
 namespace {
 
 constexpr int kScreenW = 320, kScreenH = 240;
-
-// A private X server, started with -noreset so retained pixmaps outlive the
-// connections that made them.
-class CXvfb {
-public:
-    CXvfb()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_Pid = fork();
-        if (m_Pid == 0) {
-            dup2(fds[1], 3);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen",
-                   "0", "320x240x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (m_Pid > 0 && poll(&p, 1, 20000) == 1) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty())
-            m_Display = ":" + number;
-    }
-    ~CXvfb()
-    {
-        if (m_Pid > 0) {
-            kill(m_Pid, SIGTERM);
-            waitpid(m_Pid, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return m_Display; }
-
-private:
-    pid_t m_Pid = -1;
-    std::string m_Display;
-};
 
 struct Rgb {
     int r, g, b;
@@ -224,7 +175,7 @@ protected:
             << want.r << " " << want.g << " " << want.b;
     }
 
-    CXvfb m_Server;
+    testenv::XServer m_Server;
     testenv::PrivateHome m_Home;
     xcb_connection_t* m_Conn = nullptr;
     xcb_window_t m_Root = 0;
