@@ -4,14 +4,11 @@
 // and saved once at the end. The values are named by their names in the
 // settings store.
 
+#include "platform/registry.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-class CRegistryKey;
-
-// The program's key in the settings store.
-inline constexpr char kProgramKey[] = "Software\\Helmar Software\\Tavrel\\1.0";
 
 struct WindowRect {
     long left = 0, top = 0, right = 0, bottom = 0;

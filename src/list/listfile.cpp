@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr char kProgramKey[] = "Software\\Helmar Software\\Tavrel\\1.0";
 constexpr size_t kVersionLength = sizeof kListVersionLine - 1;
 
 // atoi as the runtime library has it (leading white space, a sign, digits,

@@ -67,6 +67,9 @@ public:
 
 } // namespace platform
 
+// The key that holds every setting of the program.
+inline constexpr char kProgramKey[] = "Software\\Helmar Software\\Tavrel\\1.0";
+
 // The registry roots, by their familiar names.
 inline constexpr platform::RootKey HKEY_CURRENT_USER = platform::RootKey::CurrentUser;
 inline constexpr platform::RootKey HKEY_USERS = platform::RootKey::Users;
