@@ -21,7 +21,46 @@ bool IsSwitch(const std::string& a)
     return stat(a.c_str(), &st) != 0;
 }
 
+struct RemoteOption {
+    const char* option;
+    CommandLine::Remote remote;
+    const char* message;
+};
+
+// The restore message is the one a plain second start sends.
+constexpr RemoteOption kRemoteOptions[] = {
+    {"--next", CommandLine::Remote::Next, "TavrelNext"},
+    {"--previous", CommandLine::Remote::Previous, "TavrelPrevious"},
+    {"--suspend", CommandLine::Remote::Suspend, "TavrelSuspend"},
+    {"--resume", CommandLine::Remote::Resume, "TavrelResume"},
+    {"--restore", CommandLine::Remote::Restore, "TavrelRestoreWindow"},
+};
+
+const RemoteOption* FindRemoteOption(const std::string& a)
+{
+    for (const RemoteOption& o : kRemoteOptions)
+        if (a == o.option)
+            return &o;
+    return nullptr;
+}
+
 } // namespace
+
+std::string RemoteMessage(CommandLine::Remote remote)
+{
+    for (const RemoteOption& o : kRemoteOptions)
+        if (o.remote == remote)
+            return o.message;
+    return {};
+}
+
+CommandLine::Remote RemoteFromMessage(const std::string& message)
+{
+    for (const RemoteOption& o : kRemoteOptions)
+        if (message == o.message)
+            return o.remote;
+    return CommandLine::Remote::None;
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args)
 {
@@ -34,6 +73,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         }
         if (a == "--version") {
             cl.action = CommandLine::Action::Version;
+            continue;
+        }
+        if (const RemoteOption* o = FindRemoteOption(a)) {
+            if (cl.action == CommandLine::Action::Run) {
+                cl.action = CommandLine::Action::Remote;
+                cl.remote = o->remote;
+            } else if (cl.action == CommandLine::Action::Remote) {
+                cl.ignored.push_back(a);
+            }
             continue;
         }
         if (IsSwitch(a)) {
@@ -71,12 +119,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
 std::string CommandLineHelp()
 {
     return "Usage: tavrel32 [/M] [/N] [/X] [LIST.wpr]\n"
+           "       tavrel32 --next | --previous | --suspend | --resume | --restore\n"
            "Changes the desktop wallpaper from a list of image files.\n"
            "\n"
            "  LIST.wpr   the wallpaper list to use (default: the list in use at the last exit)\n"
            "  /M, -m     plain File menu, without the banner\n"
            "  /N, -n     change the wallpaper once and exit\n"
            "  /X, -x     show the advanced options for this run\n"
+           "  --next, --previous, --suspend, --resume, --restore\n"
+           "             tell the running program to change to the next or previous\n"
+           "             wallpaper, stop or go on counting down, or show its window;\n"
+           "             exits with status 1 when the program does not run\n"
            "  --help     show this text and exit\n"
            "  --version  show the version and exit\n"
            "\n"

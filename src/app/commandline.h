@@ -7,8 +7,12 @@
 // second character counts, without regard to case) and one list file path.
 // Long options of our own (--help, --version) are recognised first.
 struct CommandLine {
-    enum class Action { Run, Help, Version };
+    enum class Action { Run, Help, Version, Remote };
     Action action = Action::Run;
+    // --next, --previous, --suspend, --resume, --restore: Action::Remote,
+    // sent to the running instance instead of starting one.
+    enum class Remote { None, Next, Previous, Suspend, Resume, Restore };
+    Remote remote = Remote::None;
     bool clearOwnerDrawnMenu = false; // /M
     bool changeAndExit = false;       // /N
     bool showAdvancedOptions = false; // /X
@@ -20,3 +24,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The text of --help.
 std::string CommandLineHelp();
+
+// The message a remote command sends to the running instance, and back.
+std::string RemoteMessage(CommandLine::Remote remote);
+CommandLine::Remote RemoteFromMessage(const std::string& message);

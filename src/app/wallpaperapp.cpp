@@ -1,10 +1,12 @@
 #include "app/wallpaperapp.h"
 
 #include "app/commandline.h"
+#include "app/commands.h"
 #include "mainwnd/wallpaperdlg.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
@@ -26,6 +28,24 @@ void OnSignal(int)
     [[maybe_unused]] ssize_t n = write(g_SignalPipe[1], &c, 1);
 }
 
+// A remote command talks to the running instance and never becomes one.
+int SendRemoteCommand(const CommandLine& cl, int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    platform::SingleInstance instance;
+    QByteArray reply;
+    if (!instance.Send(QByteArray::fromStdString(RemoteMessage(cl.remote)), &reply)) {
+        std::fprintf(stderr, "tavrel32: Tavrel 32 is not running; start it first\n");
+        return 1;
+    }
+    if (reply != "OK") {
+        std::fprintf(stderr, "tavrel32: the running program answered: %s\n", reply.constData());
+        return 1;
+    }
+    std::puts(reply.constData());
+    return 0;
+}
+
 } // namespace
 
 CWallpaperApp::CWallpaperApp() = default;
@@ -43,6 +63,8 @@ int CWallpaperApp::Run(int argc, char** argv)
         std::printf("Tavrel 32 %s\n", TAVREL32_VERSION);
         return 0;
     }
+    if (cl.action == CommandLine::Action::Remote)
+        return SendRemoteCommand(cl, argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavrel32"));
@@ -66,10 +88,34 @@ int CWallpaperApp::Run(int argc, char** argv)
 
     CWallpaperDlg dlg(cl);
     m_MainWnd = &dlg;
-    connect(&instance, &platform::SingleInstance::messageReceived, &dlg, [&dlg](const QByteArray& msg) {
-        if (msg == platform::kRestoreMessage)
-            dlg.OnRestoreWindow();
-    });
+    connect(&instance, &platform::SingleInstance::messageReceived, &dlg,
+            [&dlg, &instance](const QByteArray& msg) {
+                // A change may show a message box, so it is posted and the sender
+                // gets its answer at once; Suspend and Resume look at the state now,
+                // so that two of them in a row cannot cancel each other.
+                switch (RemoteFromMessage(msg.toStdString())) {
+                case CommandLine::Remote::Restore:
+                    dlg.OnRestoreWindow();
+                    break;
+                case CommandLine::Remote::Next:
+                    dlg.PostCommand(cmd::NextWallpaper);
+                    break;
+                case CommandLine::Remote::Previous:
+                    dlg.PostCommand(cmd::PreviousWallpaper);
+                    break;
+                case CommandLine::Remote::Suspend:
+                    if (!dlg.Settings().Suspended)
+                        dlg.OnCommand(cmd::Suspend);
+                    break;
+                case CommandLine::Remote::Resume:
+                    if (dlg.Settings().Suspended)
+                        dlg.OnCommand(cmd::Suspend);
+                    break;
+                case CommandLine::Remote::None:
+                    instance.setReplyText("unknown command");
+                    break;
+                }
+            });
     connect(&app, &QGuiApplication::commitDataRequest, this, &CWallpaperApp::OnCommitData);
 
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_SignalPipe) == 0) {
@@ -84,7 +130,12 @@ int CWallpaperApp::Run(int argc, char** argv)
     }
 
     dlg.OnInitDialog();
-    dlg.exec();
+    // The window's own loop, as exec() would run it, but one that hiding
+    // the window in the tray does not end: only done() (Exit) does.
+    QEventLoop loop;
+    connect(&dlg, &QDialog::finished, &loop, &QEventLoop::quit);
+    dlg.show();
+    loop.exec();
     const int code = dlg.ExitCode();
     m_MainWnd = nullptr;
     return code;

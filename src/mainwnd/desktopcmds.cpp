@@ -1,4 +1,68 @@
 #include "mainwnd/wallpaperdlg.h"
 
-// Hiding the desktop icons.
-void CWallpaperDlg::ApplyDesktopIconsAtStart() {}
+#include "app/appsettings.h"
+#include "engine/prepare.h"
+#include "platform/desktopicons.h"
+#include "platform/osinfo.h"
+#include "platform/registry.h"
+
+#include <QMessageBox>
+
+// The commands that act on the desktop itself: the desktop icons, Clear
+// wallpaper and the logon screen's wallpaper.
+
+void CWallpaperDlg::OnHideDesktopIcons()
+{
+    if (GetOsVersion() < 400)
+        return;
+    std::unique_ptr<platform::DesktopIcons> icons = platform::CreateDesktopIcons();
+    if (icons)
+        platform::ToggleDesktopIcons(*icons, &m_Settings.m_ProgManHidden);
+}
+
+// The start-up toggle: icons that are still hidden from the last run come
+// back, shown ones are hidden again.
+void CWallpaperDlg::ApplyDesktopIconsAtStart()
+{
+    OnHideDesktopIcons();
+}
+
+void CWallpaperDlg::OnClearWallpaper()
+{
+    std::string path;
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, false);
+        if (!key.ReadString("DefaultWallpaper", path))
+            path.clear();
+    }
+    const CWallpaperEntry entry(path);
+    const ApplyResult result = ApplyEntry(entry, m_Settings.TileSmall, m_Settings.Scale, 0);
+    if (!result.changed && !result.message.empty())
+        ReportChangeFailure(result.message, result.caption, ChangeOrigin::User);
+    m_Settings.Seconds = 0;
+    // UpdateTitle rebuilds the rows: after an empty path none is current.
+    UpdateTitle();
+    ShowTimeLeft();
+}
+
+void CWallpaperDlg::OnSetAsDefaultWallpaper()
+{
+    if (GetOsPlatform() != 2)
+        return;
+    const std::vector<int> selected = GetSelectedIndices();
+    if (selected.size() != 1 || selected.front() < 0 || selected.front() >= m_List.GetCount())
+        return;
+    const ApplyResult result =
+        ApplyEntry(m_List.GetAt(selected.front()), m_Settings.TileSmall, m_Settings.Scale, 1);
+    // The logon screen belongs to the display manager: what it needs (an
+    // administrator, a greeter we know) is told even when the copy was made.
+    if (!result.message.empty()) {
+        const QString caption = result.caption.empty() ? QStringLiteral("Tavrel 32")
+                                                       : QString::fromStdString(result.caption);
+        const QString text = QString::fromStdString(result.message);
+        if (result.changed)
+            QMessageBox::information(this, caption, text);
+        else
+            QMessageBox::warning(this, caption, text);
+    }
+}

@@ -5,11 +5,26 @@
 #include "list/wallpaperlist.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QIcon>
+
+#include <array>
+#include <cstdint>
+#include <vector>
 
 class QMenuBar;
 class QMenu;
 class QLabel;
+class QFrame;
+class QTimer;
+class CClientArea;
+class CPathLabel;
+class CToolbarButton;
+class CWallpaperListBox;
+class QSystemTrayIcon;
+namespace platform {
+class GlobalHotKeys;
+}
 
 // The main window: the wallpaper list in use, the toolbar, the status lines
 // and the menus. It lives for the whole run; CWallpaperApp runs it with
@@ -58,35 +73,160 @@ private:
     void LoadSettings();
 
     // ---- main window, timer and rotation (mainwnd/layout.cpp, mainwnd/rotation.cpp) ----
+public:
+    // Who asked for a wallpaper change: a user's failed change is shown in a
+    // message box, the timer's goes to stderr only.
+    enum class ChangeOrigin { User, Timer };
+
+    // One second of the countdown; the change timer calls it.
+    void OnTimerTick();
+    // A menu of the main window opens or closes: the countdown stands still
+    // and the time-left display is grey meanwhile.
+    void OnEnterMenuLoop();
+    void OnExitMenuLoop();
+    // The size the time-left display needs, in the status lines' font.
+    QSize MeasureTimeLeft() const;
+    void LayoutControls();
+    // In or out of the topmost band, as StayOnTop says.
+    void ApplyStayOnTop();
+    // The time-left display's text from Timeout - Seconds.
+    void ShowTimeLeft();
+    void AdvanceWallpaper(int step, ChangeOrigin origin = ChangeOrigin::User);
+    // The index of a random entry not yet shown in this cycle (starting a
+    // new cycle when all were shown); the list must not be empty.
+    int PickRandomEntry(CWallpaperList& list);
+
+    bool m_InMenuLoop = false;
+    // The time-left text now shown.
+    QString m_TimeLeft;
+    // The file name of the picture on the desktop, for the tray tip.
+    QString m_CurrentWallpaperName;
+
+private:
     // Each area answers the commands it owns and returns false for others.
     bool OnWindowCommand(int id);
-    void ShowTimeLeft();
-    void ApplyStayOnTop();
+    void CreateControls();
+    void CreateAccelerators();
     void StartChangeTimer();
     void StopChangeTimer();
     void LoadToolbarImages();
     void CreateTooltips();
-    void LayoutControls();
-    void AdvanceWallpaper(int step);
+    void UpdateTimeLeftEnabled();
+    void OnSetAsWallpaper();
+    void OnSuspend();
+    void OnToolbar();
+    // Shows (or, for the timer, logs) why a change did not happen.
+    void ReportChangeFailure(const std::string& message, const std::string& caption,
+                             ChangeOrigin origin);
+    void OnSettingChange();
+    // A right-button release on the client area, in its coordinates.
+    void OnClientRButtonUp(QPoint pos);
+    // Counts open menus of the main window for the menu loop.
+    void WatchMenuLoop(QMenu* menu);
+
+    CClientArea* m_Client = nullptr;
+    CPathLabel* m_PathLabel = nullptr;
+    QLabel* m_TimeLeftLabel = nullptr;
+    QFrame* m_HiddenFrame = nullptr;
+    // In the order of LayoutControls: New, Open, Save, Add, Remove, Set,
+    // Previous, Next, Properties, Preferences.
+    std::array<CToolbarButton*, 10> m_Buttons{};
+    QTimer* m_ChangeTimer = nullptr;
+    // The rotation's linear congruential generator.
+    uint32_t m_RandomState = 1;
+    int m_OpenMenus = 0;
 
     // ---- list box and menus (listui/listbox.cpp, listui/menus.cpp) ----
+public:
+    // Rebuilds the rows from the list, keeping selection, top row and caret;
+    // marks the current wallpaper's rows and sets m_Current.
+    void FillListBox();
+    // Follows a change of the selection: toolbar buttons and status line.
+    void OnListSelChange();
+    // The selected rows in ascending order.
+    std::vector<int> GetSelectedIndices() const;
+    int GetSelectedCount() const;
+    // A printable character typed in the list.
+    void OnQuickFind(const QString& typed);
+    // The list font as the Font settings describe it.
+    QFont ListFontFromSettings() const;
+
+    CWallpaperListBox* m_ListBox = nullptr;
+    // The list's pop-up menu (built once at start).
+    QMenu* m_ListMenu = nullptr;
+
+private:
     void BuildMenuBar();
     void BuildPopupMenus();
     void RebuildFileMenu();
     void CreateListFont();
+    void OnFont();
+    // The list box's notices: selection, double click, right button, typing.
+    void ConnectListBox();
+    // The Apps key: the list menu under the last selected row.
+    void OnListContextMenu();
 
-    // ---- tray, hot keys, desktop commands (mainwnd/tray.cpp, mainwnd/desktopcmds.cpp) ----
+    QMenu* m_FileMenu = nullptr;
+    QFont m_ListFont;
+
+    // ---- tray, hot keys, desktop commands (mainwnd/tray.cpp, hotkeys.cpp, desktopcmds.cpp) ----
     bool OnDesktopCommand(int id);
+    void OnMinimizeHandling();
+    void AddTrayIcon();
+    // Called by UpdateTitle: the tip names the current wallpaper.
+    void UpdateTrayTip();
     void RemoveTrayIcon();
+    void BuildTrayMenu();
+    // The tray menu's texts, checks and enabled items, set as it opens.
+    void InitTrayMenu();
+    // Unregisters first; also after the Preferences sheet.
     void RegisterHotKeys();
+    // Before the Preferences sheet, so its fields can take the keys.
+    void UnregisterHotKeys();
+    void OnHotKey(int id);
     void ApplyDesktopIconsAtStart();
+    void OnHideDesktopIcons();
+    void OnClearWallpaper();
+    void OnSetAsDefaultWallpaper();
+    QSystemTrayIcon* m_TrayIcon = nullptr;
+    QMenu* m_TrayMenu = nullptr;
+    platform::GlobalHotKeys* m_HotKeys = nullptr;
 
-    // ---- list editing and list files (listui/listcommands.cpp, listui/listfilecmds.cpp) ----
+    // ---- list editing and list files (listui/listcommands.cpp, listui/addfiles.cpp, listui/listfilecmds.cpp) ----
     bool OnListCommand(int id);
     void LoadListFile();
     // Save As for the Exit and session-end questions; true when saved.
     bool OnFileSaveAs();
     bool SaveListTo(const std::string& path);
+
+public:
+    // Adds files at the end of the list as Add files and a drop do: skips
+    // duplicates, reports the rejected files in one message. With progress,
+    // a progress window shows the files being examined (a drop, the files a
+    // scan found).
+    void AddFiles(const std::vector<std::string>& paths, bool progress);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void OnAddFiles();
+    void OnRemove();
+    void OnDeleteFiles();
+    void OnMove(bool up);
+    void OnSort(int id);
+    void OnShowFullPath();
+    void OnEditFile();
+    void OnRefreshList();
+    void OnNew();
+    void OnOpen();
+    void OnSave();
+    // "Save changes to ...?" before the list is replaced; false when the
+    // user cancelled or the save did not happen.
+    bool AskSaveChanges();
+    // The Save As chooser; the chosen path, or empty when cancelled.
+    std::string ChooseSaveAsPath();
 
     // ---- members ----
     AppSettings m_Settings;
@@ -97,5 +237,4 @@ private:
     int m_ExitCode = 0;
     QIcon m_Icon;
     QMenuBar* m_MenuBar = nullptr;
-    QLabel* m_Placeholder = nullptr;
 };

@@ -1,0 +1,101 @@
+// Desktops that draw their icons from a setting: a boolean GSettings key
+// (MATE, Nemo) through the keyfile back end and a test schema, and XFCE's
+// xfconf property through the real xfconfd on a private session bus.
+
+#include "platform/desktopicons.h"
+#include "privatebus.h"
+#include "testenv.h"
+#include "xserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+using namespace platform;
+
+TEST(SettingsDesktopIcons, GSettingsKeyIsLookedUpFirstAndFollowsTheToggle)
+{
+    testenv::PrivateHome home;
+    testenv::TempDir schemas;
+    ASSERT_TRUE(testenv::WriteFile(schemas.file("org.mate.background.gschema.xml"), R"(<schemalist>
+  <schema id="org.mate.background" path="/org/mate/desktop/background/">
+    <key name="show-desktop-icons" type="b"><default>true</default></key>
+    <key name="picture-filename" type="s"><default>''</default></key>
+  </schema>
+</schemalist>
+)"));
+    ASSERT_EQ(testenv::RunCommand({"glib-compile-schemas", schemas.path()}), 0);
+    setenv("GSETTINGS_SCHEMA_DIR", schemas.path().c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "keyfile", 1);
+
+    // Neither a missing schema nor a key of another type may reach GSettings,
+    // which would abort the process.
+    EXPECT_EQ(CreateGSettingsDesktopIcons("org.nemo.desktop", "show-desktop-icons"), nullptr);
+    EXPECT_EQ(CreateGSettingsDesktopIcons("org.mate.background", "no-such-key"), nullptr);
+    EXPECT_EQ(CreateGSettingsDesktopIcons("org.mate.background", "picture-filename"), nullptr);
+
+    std::unique_ptr<DesktopIcons> icons =
+        CreateGSettingsDesktopIcons("org.mate.background", "show-desktop-icons");
+    ASSERT_NE(icons, nullptr);
+    int hidden = 0;
+    EXPECT_EQ(icons->State(), IconsState::Shown);
+    ASSERT_TRUE(ToggleDesktopIcons(*icons, &hidden));
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(icons->State(), IconsState::Hidden);
+    const std::string keyfile =
+        testenv::ReadFile(home.path() + "/config/glib-2.0/settings/keyfile");
+    EXPECT_NE(keyfile.find("show-desktop-icons=false"), std::string::npos) << keyfile;
+    ASSERT_TRUE(ToggleDesktopIcons(*icons, &hidden));
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(icons->State(), IconsState::Shown);
+}
+
+namespace {
+
+// What xfconfd holds now, asked without our code.
+int StoredStyle()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+        QStringLiteral("org.xfce.Xfconf"), QStringLiteral("GetProperty"));
+    get << QStringLiteral("xfce4-desktop") << QStringLiteral("/desktop-icons/style");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return -1;
+    return reply.arguments().value(0).value<QDBusVariant>().variant().toInt();
+}
+
+} // namespace
+
+TEST(SettingsDesktopIcons, XfceStyleZeroHidesAndTheDefaultStyleShows)
+{
+    if (access("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd", X_OK) != 0)
+        GTEST_SKIP() << "xfconfd is not installed";
+    testenv::PrivateHome home;
+    traytest::PrivateBus bus;
+    if (!bus.Ok())
+        GTEST_SKIP() << "no dbus-daemon";
+    int argc = 1;
+    char arg0[] = "tray_settings_tests";
+    char* argv[] = {arg0, nullptr};
+    QCoreApplication app(argc, argv);
+
+    std::unique_ptr<DesktopIcons> icons = CreateXfceDesktopIcons();
+    ASSERT_NE(icons, nullptr);
+    // A fresh channel has no property: xfdesktop shows its icons then.
+    EXPECT_EQ(icons->State(), IconsState::Shown);
+    int hidden = 0;
+    ASSERT_TRUE(ToggleDesktopIcons(*icons, &hidden));
+    EXPECT_EQ(icons->State(), IconsState::Hidden);
+    EXPECT_EQ(StoredStyle(), 0);
+    ASSERT_TRUE(ToggleDesktopIcons(*icons, &hidden));
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(StoredStyle(), 2);
+}
