@@ -27,8 +27,9 @@ class GlobalHotKeys;
 }
 
 // The main window: the wallpaper list in use, the toolbar, the status lines
-// and the menus. It lives for the whole run; CWallpaperApp runs it with
-// exec(). Its members are defined in the files of the folder that does the
+// and the menus. It lives for the whole run; CWallpaperApp shows it and runs
+// an event loop that only done() (Exit) ends, since hiding a dialog in the
+// tray would end exec(). Its members are defined in the files of the folder that does the
 // work: mainwnd/ (window, layout, timer and rotation, tray, hot keys,
 // desktop commands) and listui/ (list box, list commands, menus).
 class CWallpaperDlg : public QDialog {
