@@ -5,6 +5,8 @@
 
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
 
 // The tray icon, its menu and the minimize handling.
 
@@ -90,8 +92,19 @@ void CWallpaperDlg::OnMinimizeHandling()
             return;
         }
     }
-    if (!isMinimized())
-        showMinimized();
+    // At start the window is minimized before it is first shown, and a
+    // window manager that has not taken the window on yet maps it normally
+    // whatever Qt asked: ask again once the window is on the screen.
+    QWindow* w = windowHandle();
+    if (w && !w->isExposed() && m_MinimizeRetries < 20) {
+        ++m_MinimizeRetries;
+        QTimer::singleShot(100, this, [this] { OnMinimizeHandling(); });
+        return;
+    }
+    m_MinimizeRetries = 0;
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    showMinimized();
 }
 
 void CWallpaperDlg::BuildTrayMenu()

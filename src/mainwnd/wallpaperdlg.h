@@ -190,6 +190,7 @@ private:
     void OnClearWallpaper();
     void OnSetAsDefaultWallpaper();
     QSystemTrayIcon* m_TrayIcon = nullptr;
+    int m_MinimizeRetries = 0;
     QMenu* m_TrayMenu = nullptr;
     platform::GlobalHotKeys* m_HotKeys = nullptr;
 

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include "platform/registry.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -50,6 +52,10 @@ TEST(DropX11, FilesDraggedFromAnotherProgram)
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
 
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, true);
+        key.WriteDword("StartMinimized", 0);
+    }
     CWallpaperDlg dlg{CommandLine{}};
     dlg.OnInitDialog();
     dlg.List().m_FileName.clear();

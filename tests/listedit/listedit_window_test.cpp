@@ -14,6 +14,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "platform/registry.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -30,6 +32,12 @@ class ListWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A first start goes to the tray (or the taskbar); these tests work
+        // in the shown window.
+        {
+            CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, true);
+            key.WriteDword("StartMinimized", 0);
+        }
         m_Dlg = std::make_unique<CWallpaperDlg>(CommandLine{});
         m_Dlg->OnInitDialog();
         m_Dlg->show();

@@ -125,3 +125,30 @@ TEST(RemoteCommands, NextReachesTheRunningInstanceAndNoneStartsWithoutIt)
     EXPECT_TRUE(key.ReadDword("Suspended", suspended));
     EXPECT_EQ(suspended, 1u);
 }
+
+TEST(FirstStart, WithoutATrayTheWindowStartsMinimizedInTheTaskbar)
+{
+    // No tray host: a first start (StartMinimized and HideWhenMinimized on)
+    // must leave the window minimized, where the user can still reach it.
+    XSession x(testenv::XServer::Options{.width = 640, .height = 480, .windowManager = true});
+    if (!x.Ok())
+        GTEST_SKIP() << "Xvfb could not be started";
+    const pid_t running = Spawn({kProgram});
+    ASSERT_GT(running, 0);
+    std::string state;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            std::string ids;
+            if (testenv::RunCommand({"xdotool", "search", "--name", " - Tavrel 32$"}, &ids) != 0)
+                return false;
+            state.clear();
+            testenv::RunCommand({"xprop", "-id", ids.substr(0, ids.find('\n')), "WM_STATE"},
+                                &state);
+            return state.find("Iconic") != std::string::npos;
+        },
+        10000))
+        << state;
+    kill(running, SIGTERM);
+    int status = 0;
+    EXPECT_TRUE(WaitUntil([&] { return waitpid(running, &status, WNOHANG) == running; }, 10000));
+}
