@@ -244,6 +244,21 @@ bool WriteAll(int fd, const uint8_t* p, size_t n)
     return true;
 }
 
+bool WriteAllAt(int fd, const uint8_t* p, size_t n, off_t at)
+{
+    while (n > 0) {
+        ssize_t done = ::pwrite(fd, p, n, at);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        p += done;
+        n -= size_t(done);
+        at += done;
+    }
+    return true;
+}
+
 void PutPalette(const jpeg_decompress_struct& cinfo, uint8_t* out)
 {
     std::memset(out, 0, 4 * 256);
@@ -300,8 +315,14 @@ bool Decode(Job& job, int mode)
     const size_t rowBytes = (pixelBytes + 3) & ~size_t(3);
     const size_t paletteBytes = eightBit ? 4 * 256 : 0;
     const size_t headerBytes = imageio::kBmpHeadersSize + paletteBytes;
+    // The two-pass quantizer keeps the whole decoded picture itself; rather
+    // than a second copy of the output, its rows go straight to their places
+    // in the file, a batch at a time.
+    const bool streamRows = job.fd >= 0 && cinfo.quantize_colors && cinfo.out_color_components == 3;
+    const size_t batchRows = 16;
     job.bmpSize = headerBytes + rowBytes * height;
-    job.bmp = static_cast<uint8_t*>(std::malloc(job.bmpSize));
+    job.bmp = static_cast<uint8_t*>(
+        std::calloc(streamRows ? headerBytes + rowBytes * batchRows : job.bmpSize, 1));
     if (!job.bmp) {
         Say(job, "Out of memory for a %ux%u picture\n", width, height);
         return false;
@@ -311,17 +332,23 @@ bool Decode(Job& job, int mode)
     if (size_t(cinfo.output_components) * width != pixelBytes)
         ERREXIT(&cinfo, JERR_CONVERSION_NOTIMPL);
     uint8_t* pixels = job.bmp + headerBytes;
-    JSAMPROW rows[16];
+    JSAMPROW rows[batchRows];
     while (cinfo.output_scanline < height) {
         JDIMENSION first = cinfo.output_scanline;
-        JDIMENSION count = std::min<JDIMENSION>(16, height - first);
+        JDIMENSION count = std::min<JDIMENSION>(batchRows, height - first);
         for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = pixels + size_t(height - 1 - first - i) * rowBytes;
-        jpeg_read_scanlines(&cinfo, rows, count);
+            rows[i] = streamRows ? pixels + size_t(i) * rowBytes
+                                 : pixels + size_t(height - 1 - first - i) * rowBytes;
+        JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, count);
+        for (JDIMENSION i = 0; streamRows && i < got; ++i) {
+            const off_t at = off_t(headerBytes + size_t(height - 1 - first - i) * rowBytes);
+            if (!WriteAllAt(job.fd, rows[i], rowBytes, at)) {
+                Say(job, "Cannot write the BMP file: %s\n", std::strerror(errno));
+                return false;
+            }
+        }
     }
-    if (rowBytes != pixelBytes)
-        for (JDIMENSION y = 0; y < height; ++y)
-            std::memset(pixels + size_t(y) * rowBytes + pixelBytes, 0, rowBytes - pixelBytes);
+    // calloc left the row padding zero.
 
     const bool perCm = cinfo.density_unit == 2;
     imageio::PutBmpHeaders(job.bmp, int(width), int(height), eightBit ? 8 : 24, eightBit ? 256 : 0,
@@ -330,7 +357,9 @@ bool Decode(Job& job, int mode)
     if (eightBit)
         PutPalette(cinfo, job.bmp + imageio::kBmpHeadersSize);
 
-    if (job.fd >= 0 && !WriteAll(job.fd, job.bmp, job.bmpSize)) {
+    const bool written = streamRows ? WriteAllAt(job.fd, job.bmp, headerBytes, 0)
+                                    : job.fd < 0 || WriteAll(job.fd, job.bmp, job.bmpSize);
+    if (!written) {
         Say(job, "Cannot write the BMP file: %s\n", std::strerror(errno));
         return false;
     }
