@@ -230,20 +230,6 @@ std::optional<JpegHeaderInfo> Probe(FILE* file, const uint8_t* data, size_t size
     return info;
 }
 
-bool WriteAll(int fd, const uint8_t* p, size_t n)
-{
-    while (n > 0) {
-        ssize_t done = ::write(fd, p, n);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        p += done;
-        n -= size_t(done);
-    }
-    return true;
-}
-
 bool WriteAllAt(int fd, const uint8_t* p, size_t n, off_t at)
 {
     while (n > 0) {
@@ -358,7 +344,7 @@ bool Decode(Job& job, int mode)
         PutPalette(cinfo, job.bmp + imageio::kBmpHeadersSize);
 
     const bool written = streamRows ? WriteAllAt(job.fd, job.bmp, headerBytes, 0)
-                                    : job.fd < 0 || WriteAll(job.fd, job.bmp, job.bmpSize);
+                                    : job.fd < 0 || WriteAllAt(job.fd, job.bmp, job.bmpSize, 0);
     if (!written) {
         Say(job, "Cannot write the BMP file: %s\n", std::strerror(errno));
         return false;
