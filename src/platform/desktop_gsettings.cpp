@@ -5,6 +5,7 @@
 #include <gio/gsettingsbackend.h>
 
 #include "platform/desktop_backends.h"
+#include "platform/hexdigit.h"
 #include "platform/shownfile.h"
 
 #include <cstdio>
@@ -69,16 +70,6 @@ std::string ColorText(uint32_t color)
     return text;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // "#rgb", "#rrggbb" and the "#rrrrggggbbbb" that older tools stored.
 std::optional<uint32_t> ParseColor(const char* text)
@@ -93,7 +84,7 @@ std::optional<uint32_t> ParseColor(const char* text)
     for (size_t c = 0; c < 3; ++c) {
         int value = 0;
         for (size_t i = 0; i < per; ++i) {
-            const int d = HexDigit(text[1 + c * per + i]);
+            const int d = HexDigitValue(text[1 + c * per + i]);
             if (d < 0)
                 return std::nullopt;
             if (i < 2)

@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include "platform/hexdigit.h"
 #include "platform/paths.h"
 
 #include <fcntl.h>
@@ -54,15 +55,6 @@ void AppendEscaped(std::string& out, const std::string& s)
     }
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = Lower(c);
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Parses a quoted, escaped text starting at s[pos] == '"'; pos ends after the
 // closing quote.
@@ -86,7 +78,7 @@ bool ParseQuoted(const std::string& s, size_t& pos, std::string& out)
         if (e == 'x') {
             if (pos + 2 > s.size())
                 return false;
-            int h = HexDigit(s[pos]), l = HexDigit(s[pos + 1]);
+            int h = HexDigitValue(s[pos]), l = HexDigitValue(s[pos + 1]);
             if (h < 0 || l < 0)
                 return false;
             out += static_cast<char>(h * 16 + l);
@@ -111,7 +103,7 @@ bool ParseHexBytes(const std::string& s, std::string& out)
         }
         if (i + 2 > s.size())
             return false;
-        int h = HexDigit(s[i]), l = HexDigit(s[i + 1]);
+        int h = HexDigitValue(s[i]), l = HexDigitValue(s[i + 1]);
         if (h < 0 || l < 0)
             return false;
         out += static_cast<char>(h * 16 + l);
@@ -292,7 +284,7 @@ std::optional<RegKeys> RegistryStore::Parse(const std::string& text)
                 return std::nullopt;
             uint32_t d = 0;
             for (char c : digits) {
-                int h = HexDigit(c);
+                int h = HexDigitValue(c);
                 if (h < 0)
                     return std::nullopt;
                 d = d * 16 + static_cast<uint32_t>(h);
@@ -305,7 +297,7 @@ std::optional<RegKeys> RegistryStore::Parse(const std::string& text)
                 return std::nullopt;
             uint32_t type = 0;
             for (size_t i = p + 4; i < close; ++i) {
-                int h = HexDigit(line[i]);
+                int h = HexDigitValue(line[i]);
                 if (h < 0)
                     return std::nullopt;
                 type = type * 16 + static_cast<uint32_t>(h);
