@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs one image fuzz target of the fuzz build for SECONDS seconds.
+# Runs one fuzz target of the fuzz build for SECONDS seconds.
 #   tools/fuzz.sh NAME SECONDS [extra libFuzzer flags]
 # NAME: jpegprobe, jpegconvert, gifload, pngload, bmpread (the image
 # library), listread (the list file reader) or probe (the entry probe). Build first:
