@@ -54,18 +54,23 @@ void TermSource(j_decompress_ptr) {}
 
 // libjpeg's own sources end a short file with a fake EOI marker and a
 // warning, so a truncated picture still decodes with its missing part gray.
+boolean EndOfData(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<Source*>(cinfo->src);
+    if (src->startOfFile)
+        ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->pub.next_input_byte = kFakeEoi;
+    src->pub.bytes_in_buffer = 2;
+    return TRUE;
+}
+
 boolean FillFromFile(j_decompress_ptr cinfo)
 {
     auto* src = reinterpret_cast<Source*>(cinfo->src);
     size_t n = std::fread(src->buffer, 1, src->bufferSize, src->file);
-    if (n == 0) {
-        if (src->startOfFile)
-            ERREXIT(cinfo, JERR_INPUT_EMPTY);
-        WARNMS(cinfo, JWRN_JPEG_EOF);
-        src->pub.next_input_byte = kFakeEoi;
-        src->pub.bytes_in_buffer = 2;
-        return TRUE;
-    }
+    if (n == 0)
+        return EndOfData(cinfo);
     src->pub.next_input_byte = src->buffer;
     src->pub.bytes_in_buffer = n;
     src->startOfFile = false;
@@ -97,15 +102,11 @@ void SkipInFile(j_decompress_ptr cinfo, long count)
     }
 }
 
+// Memory is one buffer that is full from the start: asking for more means
+// the data has ended.
 boolean FillFromMemory(j_decompress_ptr cinfo)
 {
-    auto* src = reinterpret_cast<Source*>(cinfo->src);
-    if (src->startOfFile)
-        ERREXIT(cinfo, JERR_INPUT_EMPTY);
-    WARNMS(cinfo, JWRN_JPEG_EOF);
-    src->pub.next_input_byte = kFakeEoi;
-    src->pub.bytes_in_buffer = 2;
-    return TRUE;
+    return EndOfData(cinfo);
 }
 
 void SkipInMemory(j_decompress_ptr cinfo, long count)

@@ -44,6 +44,19 @@ QString Mode(const DesktopPicture& picture)
                                 : QStringLiteral("center");
 }
 
+// swaymsg's "output * bg" arguments for a picture (a plain name) or, for
+// an empty path, the colour alone.
+QStringList BgArgs(const std::string& path, const DesktopPicture& picture)
+{
+    QStringList args = {QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg")};
+    if (path.empty())
+        args << ColorText(picture.color) << QStringLiteral("solid_color");
+    else
+        args << QFile::decodeName(QByteArray::fromStdString(path)) << Mode(picture)
+             << ColorText(picture.color);
+    return args;
+}
+
 bool Fail(std::string* error, const std::string& why)
 {
     if (error)
@@ -61,13 +74,7 @@ public:
         std::optional<std::string> shown = m_Shown.Prepare(picture.path, &why, ShownName::Plain);
         if (!shown)
             return Fail(error, why);
-        QStringList args = {QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg")};
-        if (shown->empty())
-            args << ColorText(picture.color) << QStringLiteral("solid_color");
-        else
-            args << QFile::decodeName(QByteArray::fromStdString(*shown)) << Mode(picture)
-                 << ColorText(picture.color);
-        if (!Run(args, &why)) {
+        if (!Run(BgArgs(*shown, picture), &why)) {
             m_Shown.Abandon();
             return Fail(error, why);
         }
@@ -85,14 +92,8 @@ public:
             return true;
         DesktopPicture again = m_Last;
         again.color = color;
-        QStringList args = {QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg")};
-        if (again.path.empty())
-            args << ColorText(color) << QStringLiteral("solid_color");
-        else
-            args << QFile::decodeName(QByteArray::fromStdString(again.path)) << Mode(again)
-                 << ColorText(color);
         std::string why;
-        if (!Run(args, &why))
+        if (!Run(BgArgs(again.path, again), &why))
             return Fail(error, why);
         m_Last = again;
         return true;
