@@ -79,7 +79,7 @@ void CWallpaperDlg::OnFont()
 void CWallpaperDlg::ConnectListBox()
 {
     connect(m_ListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!g_FillingListBox)
+        if (!g_FillingListBox && !m_InQuickFind)
             OnListSelChange();
     });
     connect(m_ListBox, &QAbstractItemView::doubleClicked, this,
@@ -88,9 +88,6 @@ void CWallpaperDlg::ConnectListBox()
             [this](QPoint pos) { OnClientRButtonUp(m_ListBox->mapTo(m_Client, pos)); });
     connect(m_ListBox, &CWallpaperListBox::characterTyped, this, &CWallpaperDlg::OnQuickFind);
 }
-
-// Typed characters are kept for the quick find.
-void CWallpaperDlg::OnQuickFind(const QString&) {}
 
 std::vector<int> CWallpaperDlg::GetSelectedIndices() const
 {

@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "engine/applier.h"
+#include "listui/quickfindindex.h"
 #include "platform/desktop.h"
 #include "platform/osinfo.h"
 
@@ -124,6 +125,10 @@ void CWallpaperDlg::OnCommand(int id)
 {
     if (id == cmd::Exit) {
         OnExit();
+        return;
+    }
+    if (id == cmd::About) {
+        OnAbout();
         return;
     }
     if (OnWindowCommand(id) || OnDesktopCommand(id) || OnListCommand(id))

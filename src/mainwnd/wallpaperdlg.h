@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QMenuBar;
@@ -21,6 +22,7 @@ class CClientArea;
 class CPathLabel;
 class CToolbarButton;
 class CWallpaperListBox;
+class CQuickFindIndex;
 class QSystemTrayIcon;
 namespace platform {
 class GlobalHotKeys;
@@ -230,6 +232,32 @@ private:
     // The Save As chooser; the chosen path, or empty when cancelled.
     std::string ChooseSaveAsPath();
 
+    // ---- quick find (listui/quickfind.cpp) ----
+public:
+    // The number of entries whose path contains text, ignoring case; the
+    // first of them becomes the only selected row, scrolled to the top. An
+    // empty text selects row 0 and counts every entry.
+    int QuickFindCount(const QString& text);
+    // The next (previous) match after (before) the first selected row,
+    // wrapping around; false when no entry matches.
+    bool QuickFindNext(const QString& text);
+    bool QuickFindPrevious(const QString& text);
+    // While the pop-up is open, selection changes do not reach the status line.
+    bool m_InQuickFind = false;
+
+private:
+    void QuickFindSelect(int row);
+    std::unique_ptr<CQuickFindIndex> m_QuickFind;
+
+    // ---- About box (about/about.cpp) ----
+public:
+    // Command 32771: the picture About box where the display and the
+    // ShowBmpAboutDlg setting allow it, else the plain one.
+    void OnAbout();
+    // The variant OnAbout chooses for a display depth.
+    bool UseBmpAboutDlg(int depth) const;
+
+private:
     // ---- members ----
     AppSettings m_Settings;
     CWallpaperList m_List;
