@@ -118,5 +118,6 @@ CPlainAboutDlg::CPlainAboutDlg(QWidget* parent, std::function<bool()> tooltipsOn
     layout->addLayout(buttons);
     AddTool(ok, QStringLiteral("Dismiss Dialog"));
     AddTool(credits, QStringLiteral("Display Program Credits"));
-    AddTool(m_Text, QStringLiteral("Program information: version, build date, platform and memory"));
+    AddTool(m_Text,
+            QStringLiteral("Program information: version, build date, platform and memory"));
 }

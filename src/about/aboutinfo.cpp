@@ -42,8 +42,7 @@ QString FormatPlatform(const std::string& systemName, const std::string& kernelR
         return QStringLiteral("Error");
     if (kernelRelease[static_cast<size_t>(used)] == '.')
         std::sscanf(kernelRelease.c_str() + used + 1, "%lu", &patch);
-    const QString name =
-        QString::fromUtf8(systemName.empty() ? std::string("Linux") : systemName);
+    const QString name = QString::fromUtf8(systemName.empty() ? std::string("Linux") : systemName);
     return QStringLiteral("%1 version %2.%3, Build %4").arg(name).arg(major).arg(minor).arg(patch);
 }
 
@@ -94,8 +93,9 @@ std::optional<MemoryStatus> ReadMemoryStatus(const std::string& meminfoPath)
 
 QString FormatMemory(const MemoryStatus& s)
 {
-    return QStringLiteral("Physical Memory:\n   Total: %1, Free: %2\nVirtual Memory:\n   Total: %3, "
-                          "Free: %4")
+    return QStringLiteral(
+               "Physical Memory:\n   Total: %1, Free: %2\nVirtual Memory:\n   Total: %3, "
+               "Free: %4")
         .arg(FormatMegabytes(s.totalPhys), FormatMegabytes(s.availPhys),
              FormatMegabytes(s.totalSwap), FormatMegabytes(s.availSwap));
 }

@@ -50,7 +50,8 @@ void CCreditsDlg::FillContent(CReelContent& c, int displayDepth, const QColor& b
 {
     // The picture column in the left margin, in fewer colours on a display
     // that has few.
-    c.AddImage(displayDepth >= 15 ? QStringLiteral(":/about/strip.png") : QStringLiteral(":/about/strip16.png"),
+    c.AddImage(displayDepth >= 15 ? QStringLiteral(":/about/strip.png")
+                                  : QStringLiteral(":/about/strip16.png"),
                CReelContent::Left, CReelContent::ImageColumn);
 
     c.AddBlank(2);
@@ -68,8 +69,9 @@ void CCreditsDlg::FillContent(CReelContent& c, int displayDepth, const QColor& b
     c.AddBlank(2);
     c.AddHeading(QStringLiteral("Image Libraries"), kBlue);
     c.AddSeparator();
-    c.AddParagraph(QStringLiteral("Many people and organizations contributed to the public-domain image "
-                                  "libaries used in Tavrel 32."));
+    c.AddParagraph(
+        QStringLiteral("Many people and organizations contributed to the public-domain image "
+                       "libaries used in Tavrel 32."));
 
     c.AddBlank(1);
     c.AddHeading(QStringLiteral("Image Class Library"), kBlue);
@@ -83,15 +85,17 @@ void CCreditsDlg::FillContent(CReelContent& c, int displayDepth, const QColor& b
 
     c.AddBlank(1);
     c.AddHeading(QStringLiteral("PNG (libpng)"), kBlue);
-    c.AddParagraph(QStringLiteral("Group 42, Inc.\r\nGuy Eric Schalnat\r\nAndreas Dilger\r\n"
-                                  "Glenn Randers-Pehrson\r\nCosmin Truta\r\nJohn Cunningham Bowler"));
+    c.AddParagraph(
+        QStringLiteral("Group 42, Inc.\r\nGuy Eric Schalnat\r\nAndreas Dilger\r\n"
+                       "Glenn Randers-Pehrson\r\nCosmin Truta\r\nJohn Cunningham Bowler"));
 
     c.AddBlank(1);
     c.AddHeading(QStringLiteral("JPEG (jpeglib)"), kBlue);
-    c.AddParagraph(QStringLiteral("The Independent JPEG Group\r\nThomas G. Lane\r\nGuido Vollbeding\r\n"
-                                  "D. R. Commander (libjpeg-turbo)\r\nMIYASAKA Masaru\r\n"
-                                  "Pierre Ossman for Cendio AB\r\nNokia Corporation\r\n"
-                                  "Matthieu Darbois\r\nMatthias R\u00e4ncker"));
+    c.AddParagraph(
+        QStringLiteral("The Independent JPEG Group\r\nThomas G. Lane\r\nGuido Vollbeding\r\n"
+                       "D. R. Commander (libjpeg-turbo)\r\nMIYASAKA Masaru\r\n"
+                       "Pierre Ossman for Cendio AB\r\nNokia Corporation\r\n"
+                       "Matthieu Darbois\r\nMatthias R\u00e4ncker"));
 
     c.AddBlank(1);
     c.AddSeparator();
@@ -100,8 +104,9 @@ void CCreditsDlg::FillContent(CReelContent& c, int displayDepth, const QColor& b
         "JPEG software with libjpeg-turbo, libpng, giflib, zlib by Jean-loup Gailly and Mark "
         "Adler, and Qt."));
     c.AddBlank(1);
-    c.AddParagraph(QStringLiteral("I would like to thank the authors of the image libraries for making "
-                                  "them freely available."));
+    c.AddParagraph(
+        QStringLiteral("I would like to thank the authors of the image libraries for making "
+                       "them freely available."));
     c.AddBlank(4);
 
     c.SetLeftMargin(40);

@@ -154,8 +154,8 @@ void CSlotButton::Render(const CReelContent& content)
             break;
         case CReelContent::Heading:
             p.setFont(content.m_HeadingFont);
-            p.drawText(QRect(left, y, right - left, hh), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-                       item.text);
+            p.drawText(QRect(left, y, right - left, hh),
+                       Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, item.text);
             y += hh;
             break;
         case CReelContent::NameRow: {
@@ -172,7 +172,8 @@ void CSlotButton::Render(const CReelContent& content)
                                                 text.horizontalAdvance(address), d);
                 if (dots > 0) {
                     const int n = (text.horizontalAdvance(name) + d - 1) / d * d;
-                    p.drawText(QPoint(left + n, y + text.ascent()), QString(dots, QLatin1Char('.')));
+                    p.drawText(QPoint(left + n, y + text.ascent()),
+                               QString(dots, QLatin1Char('.')));
                 }
             }
             y += h;
@@ -229,8 +230,10 @@ void CSlotButton::paintEvent(QPaintEvent*)
     p.drawLine(frame.topLeft(), QPoint(frame.right() + 1, frame.top()));
     p.drawLine(frame.topLeft(), QPoint(frame.left(), frame.bottom() + 1));
     p.setPen(palette().color(QPalette::Active, QPalette::Light));
-    p.drawLine(QPoint(frame.left(), frame.bottom() + 1), QPoint(frame.right() + 1, frame.bottom() + 1));
-    p.drawLine(QPoint(frame.right() + 1, frame.top()), QPoint(frame.right() + 1, frame.bottom() + 1));
+    p.drawLine(QPoint(frame.left(), frame.bottom() + 1),
+               QPoint(frame.right() + 1, frame.bottom() + 1));
+    p.drawLine(QPoint(frame.right() + 1, frame.top()),
+               QPoint(frame.right() + 1, frame.bottom() + 1));
     if (m_Reel.isNull())
         return;
     // From the offset to the reel's end, then from row 0 again, until the

@@ -27,7 +27,8 @@ void CQuickFindEdit::keyPressEvent(QKeyEvent* event)
     CKeepSelectionEdit::keyPressEvent(event);
 }
 
-CQuickFindDlg::CQuickFindDlg(const QString& firstChar, const QRect& placement, CWallpaperDlg* parent)
+CQuickFindDlg::CQuickFindDlg(const QString& firstChar, const QRect& placement,
+                             CWallpaperDlg* parent)
     : CToolTipDialog(
           parent, [parent] { return !parent || parent->Settings().ShowTooltips != 0; },
           // A pop-up holds the mouse while it is open: presses anywhere on
@@ -117,7 +118,8 @@ void CQuickFindDlg::OnTextChange()
     }
     if (t.isEmpty())
         n = m_Owner ? m_Owner->QuickFindCount(QString()) : 0;
-    m_CountLabel->setText(QStringLiteral("%1 Match%2").arg(n).arg(n == 1 ? QString() : QStringLiteral("es")));
+    m_CountLabel->setText(
+        QStringLiteral("%1 Match%2").arg(n).arg(n == 1 ? QString() : QStringLiteral("es")));
     if (t != shown)
         m_Edit->setText(t);
     const int len = static_cast<int>(t.size());

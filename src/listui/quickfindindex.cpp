@@ -29,7 +29,8 @@ std::string FoldForFind(std::string_view bytes)
     if (ascii)
         return FoldAscii(bytes);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    const QString text =
+        decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (decoder.hasError())
         return FoldAscii(bytes);
     return text.toCaseFolded().toUtf8().toStdString();
@@ -46,7 +47,8 @@ void CQuickFindIndex::Build(const CWallpaperList& list)
 
 bool CQuickFindIndex::Matches(int row, std::string_view folded) const
 {
-    return std::string_view(m_Folded[static_cast<size_t>(row)]).find(folded) != std::string_view::npos;
+    return std::string_view(m_Folded[static_cast<size_t>(row)]).find(folded) !=
+           std::string_view::npos;
 }
 
 int CQuickFindIndex::Count(std::string_view folded, int* first) const
