@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,7 @@ std::string FoldForFind(std::string_view bytes);
 class CQuickFindIndex {
 public:
     void Build(const CWallpaperList& list);
-    void Clear() { m_Folded.clear(); }
-    int Size() const { return static_cast<int>(m_Folded.size()); }
+    int Size() const { return static_cast<int>(m_Ends.size()); }
 
     // Whether the entry's path contains the folded text.
     bool Matches(int row, std::string_view folded) const;
@@ -33,5 +33,9 @@ public:
     int Previous(std::string_view folded, int selected) const;
 
 private:
-    std::vector<std::string> m_Folded;
+    // All folded paths in one buffer, each followed by a NUL (which no
+    // path contains), so that a count is one search through memory
+    // rather than one per entry; m_Ends[i] is the offset of path i's NUL.
+    std::string m_Text;
+    std::vector<uint32_t> m_Ends;
 };
