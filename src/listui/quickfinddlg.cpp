@@ -37,6 +37,9 @@ CQuickFindDlg::CQuickFindDlg(const QString& firstChar, const QRect& placement,
       m_Owner(parent), m_FirstChar(firstChar), m_Placement(placement)
 {
     setObjectName(QStringLiteral("quickFindDlg"));
+    // The press outside that ends the pop-up is its own: it does not also
+    // select a row or press a button under the pointer.
+    setAttribute(Qt::WA_NoMouseReplay);
     m_Edit = new CQuickFindEdit(this);
     m_Edit->setObjectName(QStringLiteral("quickFindEdit"));
     m_CountLabel = new QLabel(this);
