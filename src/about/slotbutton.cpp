@@ -3,6 +3,7 @@
 #include "about/reelcontent.h"
 
 #include <QFontMetrics>
+#include <QHideEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -74,8 +75,10 @@ void CSlotButton::Stop()
 
 void CSlotButton::hideEvent(QHideEvent* event)
 {
-    // The window is going: no tick may come after it.
-    Stop();
+    // The window is going: no tick may come after it. A minimized window
+    // hides too (spontaneously) and comes back running.
+    if (!event->spontaneous())
+        Stop();
     QAbstractButton::hideEvent(event);
 }
 

@@ -186,6 +186,13 @@ TEST_F(ListBoxTest, PrintableCharactersAreForTheQuickFind)
     auto* list = List();
     list->setFocus();
     QSignalSpy typed(list, &CWallpaperListBox::characterTyped);
+    // Each character opens the quick find pop-up; close it at once.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    closer.start(0);
     QTest::keyClicks(list, "s1");
     QTest::keyClick(list, Qt::Key_Tab);
     QTest::keyClick(list, Qt::Key_Backspace);
