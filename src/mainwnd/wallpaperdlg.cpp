@@ -126,7 +126,7 @@ void CWallpaperDlg::OnCommand(int id)
         OnExit();
         return;
     }
-    if (OnWindowCommand(id) || OnDesktopCommand(id) || OnListCommand(id))
+    if (OnWindowCommand(id) || OnDesktopCommand(id) || OnListCommand(id) || OnMenuCommand(id))
         return;
 }
 
