@@ -154,8 +154,9 @@ void CWallpaperDlg::BuildMenuBar()
     WatchMenu(sort, false);
     m_FileMenu->installEventFilter(new CMenuCharFilter(this));
     connect(m_MenuBar, &QMenuBar::hovered, this, [this](QAction* action) {
-        // A title highlighted while a menu is open.
-        if (m_OpenMenus > 0)
+        // A title highlighted while a menu is open. The bar also passes on
+        // the items highlighted in its menus, which their menus report.
+        if (m_OpenMenus > 0 && m_MenuBar->actions().contains(action))
             OnMenuSelect(nullptr, action);
     });
     // F1 opens the help's contents, as it is shown beside Help Contents.

@@ -273,7 +273,10 @@ TEST_F(MenusTest, HintOfTheHighlightedItemReplacesTheTitleWhileTheMenuIsOpen)
         QMenu* file = Menu("fileMenu");
         file->popup(QPoint(10, 10));
         EXPECT_EQ(dlg->windowTitle(), hints ? QStringLiteral("File related operations") : title);
-        file->setActiveAction(Find(file, cmd::SaveAs));
+        // Down from the menu's top: New, Open, Save, Save as.
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(file, Qt::Key_Down);
+        ASSERT_EQ(file->activeAction(), Find(file, cmd::SaveAs));
         EXPECT_EQ(dlg->windowTitle(),
                   hints ? QStringLiteral("Save the current wallpaper list with a new name")
                         : title);
