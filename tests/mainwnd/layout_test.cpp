@@ -246,11 +246,10 @@ TEST_F(MainWindowTest, MenuBarHasTheMenusAndTheirCommands)
                 commands.push_back(a->data().toInt());
         EXPECT_EQ(commands, m.commands) << m.menu;
     }
-    // The File menu's separators follow Save As and Previous.
+    // The drawn File menu (the default) has no separator items: its rows
+    // draw their lines. The plain one is checked with the other menus.
     const QList<QAction*> file = Child<QMenu>("fileMenu")->actions();
-    ASSERT_EQ(file.size(), 11);
-    EXPECT_TRUE(file[4]->isSeparator());
-    EXPECT_TRUE(file[9]->isSeparator());
+    ASSERT_EQ(file.size(), 9);
     EXPECT_EQ(file[3]->text(), QStringLiteral("Save &as..."));
 
     // A menu item's command runs once the menu has closed, so the
