@@ -153,6 +153,8 @@ void CFileMenuStyle::drawControl(ControlElement element, const QStyleOption* opt
     const int bottom = rect.top() + rect.height();
     const int band = FileMenuRowHeight(row, m, false);
     const FileMenuTextWidths widths = MeasureFileMenuText(QFontMetrics(item->font));
+    // The engraved look needs the shadow and light colours of an enabled
+    // item: a disabled item's palette has them washed out.
     const QPalette& pal = item->palette;
 
     painter->save();
@@ -200,19 +202,19 @@ void CFileMenuStyle::drawControl(ControlElement element, const QStyleOption* opt
             painter->drawText(a, flags, text.accelerator);
     };
     if (!enabled && !selected) {
-        drawTexts(pal.color(QPalette::Light), QPoint(1, 2));
-        drawTexts(pal.color(QPalette::Dark), QPoint());
+        drawTexts(pal.color(QPalette::Active, QPalette::Light), QPoint(1, 2));
+        drawTexts(pal.color(QPalette::Active, QPalette::Dark), QPoint());
     } else if (!enabled) {
-        drawTexts(pal.color(QPalette::Dark), QPoint());
+        drawTexts(pal.color(QPalette::Active, QPalette::Dark), QPoint());
     } else {
         drawTexts(pal.color(selected ? QPalette::HighlightedText : QPalette::WindowText), QPoint());
     }
 
     if (kFileMenuItems[row].separatorAfter) {
         const int y = FileMenuSeparatorY(top, bottom, m);
-        painter->setPen(QPen(pal.color(QPalette::Dark), 1));
+        painter->setPen(QPen(pal.color(QPalette::Active, QPalette::Dark), 1));
         painter->drawLine(bannerRight, y, right - 1, y);
-        painter->setPen(QPen(pal.color(QPalette::Light), 1));
+        painter->setPen(QPen(pal.color(QPalette::Active, QPalette::Light), 1));
         painter->drawLine(bannerRight, y + 1, right - 1, y + 1);
     }
     painter->restore();
