@@ -69,21 +69,6 @@ namespace {
 
 // Menu items post their command, so it runs after the menu has closed (and
 // the countdown runs again).
-template <size_t N> void AddItems(QMenu* menu, const MenuItem (&items)[N], CWallpaperDlg* dlg)
-{
-    for (const MenuItem& item : items) {
-        if (item.command == 0) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(QString::fromLatin1(item.text));
-        const int command = item.command;
-        action->setData(command);
-        QObject::connect(action, &QAction::triggered, dlg,
-                         [dlg, command] { dlg->PostCommand(command); });
-    }
-}
-
 QAction* AddCommand(QMenu* menu, int command, const QString& text, CWallpaperDlg* dlg)
 {
     QAction* action = menu->addAction(text);
@@ -91,6 +76,16 @@ QAction* AddCommand(QMenu* menu, int command, const QString& text, CWallpaperDlg
     QObject::connect(action, &QAction::triggered, dlg,
                      [dlg, command] { dlg->PostCommand(command); });
     return action;
+}
+
+template <size_t N> void AddItems(QMenu* menu, const MenuItem (&items)[N], CWallpaperDlg* dlg)
+{
+    for (const MenuItem& item : items) {
+        if (item.command == 0)
+            menu->addSeparator();
+        else
+            AddCommand(menu, item.command, QString::fromLatin1(item.text), dlg);
+    }
 }
 
 // Typed characters in the owner-drawn File menu go to OnMenuChar.
