@@ -7,7 +7,11 @@
 set -eu
 case_=$1 build=$2 src=$3
 tmp=$(mktemp -d)
-trap 'kill ${xvfb_pid:-} 2>/dev/null; rm -rf "$tmp"' EXIT
+cleanup() {
+  if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Every file a user's system needs, relative to the prefix.
