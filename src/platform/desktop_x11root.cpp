@@ -5,6 +5,7 @@
 #include "platform/desktop_backends.h"
 
 #include "image/bmp.h"
+#include "image/bmpheader.h"
 #include "image/imagelib.h"
 
 #include <fcntl.h>
@@ -196,31 +197,23 @@ private:
         if (fd < 0)
             return false;
         struct stat st {};
-        uint8_t h[54];
-        bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                     pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
-        auto le32 = [&](int at) {
-            return uint32_t(h[at]) | (uint32_t(h[at + 1]) << 8) | (uint32_t(h[at + 2]) << 16) |
-                   (uint32_t(h[at + 3]) << 24);
-        };
-        int64_t width = 0, height = 0;
-        uint64_t offset = 0, stride = 0;
-        int bytes = 0;
-        if (plain) {
-            const unsigned bpp = h[28] | (h[29] << 8);
-            width = static_cast<int32_t>(le32(18));
-            height = static_cast<int32_t>(le32(22));
-            offset = le32(10);
-            bytes = static_cast<int>(bpp / 8);
-            plain = h[0] == 'B' && h[1] == 'M' && le32(14) >= 40 && le32(30) == 0 &&
-                    (bpp == 24 || bpp == 32) && width > 0 && height != 0 && height != INT32_MIN &&
-                    static_cast<uint64_t>(width) * std::llabs(height) <= GetImagePixelLimit();
-        }
-        if (plain) {
-            stride = (static_cast<uint64_t>(width) * bytes + 3) / 4 * 4;
-            plain = offset >= 54 && offset + stride * static_cast<uint64_t>(std::llabs(height)) <=
-                                        static_cast<uint64_t>(st.st_size);
-        }
+        uint8_t head[kBmpHeadBytes];
+        ssize_t got = -1;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            got = pread(fd, head, sizeof head, 0);
+        const std::optional<BmpHeader> h =
+            got > 0 ? ParseBmpHeader(head, static_cast<size_t>(got)) : std::nullopt;
+        const int64_t width = h ? h->width : 0;
+        const int64_t rows = h ? h->Rows() : 0;
+        const int bytes = h ? h->bitsPerPixel / 8 : 0;
+        const uint64_t offset = h ? h->pixelOffset : 0;
+        const uint64_t stride = h ? h->Stride() : 0;
+        bool plain =
+            h && h->compression == kBmpRgb && (bytes == 3 || bytes == 4) &&
+            BmpFormatDecodable(*h) &&
+            static_cast<uint64_t>(width) * static_cast<uint64_t>(rows) <= GetImagePixelLimit() &&
+            offset >= h->paletteStart &&
+            offset + stride * static_cast<uint64_t>(rows) <= static_cast<uint64_t>(st.st_size);
         void* map = plain ? mmap(nullptr, st.st_size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
         close(fd);
         if (map == MAP_FAILED)
@@ -231,8 +224,8 @@ private:
         m_Stride = stride;
         m_Bytes = bytes;
         m_Width = static_cast<int>(width);
-        m_Height = static_cast<int>(std::llabs(height));
-        m_BottomUp = height > 0;
+        m_Height = static_cast<int>(rows);
+        m_BottomUp = !h->TopDown();
         return true;
     }
 
