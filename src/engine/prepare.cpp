@@ -4,6 +4,7 @@
 #include "image/bmpheader.h"
 #include "image/imagelib.h"
 #include "image/jpeg.h"
+#include "platform/atomicfile.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
 
@@ -60,20 +61,22 @@ bool ConvertedOne(const Conversion& kind, const std::string& source, const std::
 // Converts into a fresh file of the data folder and only then renames it to
 // the temporary BMP name, so a failure leaves the previous picture (which the
 // desktop may still be reading) in place, and a link planted at that name is
-// replaced, never written through.
+// replaced, never written through. A conversion cut short by a crash leaves
+// a temporary file that the next start removes.
 bool ConvertToTempBmp(const Conversion& kind, const std::string& source, const std::string& target)
 {
-    const size_t slash = target.rfind('/');
-    std::string scratch = target.substr(0, slash + 1) + ".tvrel-XXXXXX";
-    const int fd = mkstemp(scratch.data());
-    if (fd < 0)
+    platform::AtomicFileWriter scratch;
+    platform::AtomicWriteOptions options;
+    options.followLinks = false;
+    options.keepAttributes = false;
+    options.refuseReadOnly = false;
+    options.durable = false;
+    if (!scratch.Open(target, options))
         return false;
-    close(fd);
-    if (ConvertedOne(kind, source, scratch) && LooksLikeCompleteBmp(scratch) &&
-        rename(scratch.c_str(), target.c_str()) == 0)
-        return true;
-    unlink(scratch.c_str());
-    return false;
+    if (!ConvertedOne(kind, source, scratch.TempPath()) ||
+        !LooksLikeCompleteBmp(scratch.TempPath()))
+        return false;
+    return scratch.Commit();
 }
 
 } // namespace
