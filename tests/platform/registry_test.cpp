@@ -25,7 +25,8 @@ TEST_F(RegistryTest, ValuesWrittenByOneProcessKeepTheirTypesInAnother)
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         CRegistryKey key(HKEY_CURRENT_USER, kKey, true);
-        bool ok = key.WriteDword("Timeout", 0xfffffff6u) && key.WriteString("LastDir", "/home/u/P\xe9 \"x\"\n") &&
+        bool ok = key.WriteDword("Timeout", 0xfffffff6u) &&
+                  key.WriteString("LastDir", "/home/u/P\xe9 \"x\"\n") &&
                   key.WriteString("Empty", "") && key.Flush();
         _exit(ok ? 0 : 1);
     }
@@ -95,7 +96,9 @@ TEST_F(RegistryTest, OpeningWithoutCreatingFailsForAMissingKey)
     EXPECT_TRUE(missing.Flush());
     EXPECT_FALSE(CRegistryKey(HKEY_CURRENT_USER, kKey, false).IsOpen());
 
-    { CRegistryKey created(HKEY_CURRENT_USER, kKey, true); }
+    {
+        CRegistryKey created(HKEY_CURRENT_USER, kKey, true);
+    }
     EXPECT_TRUE(CRegistryKey(HKEY_CURRENT_USER, kKey, false).IsOpen());
     // Creating a key creates its parents, as the registry does.
     EXPECT_TRUE(CRegistryKey(HKEY_CURRENT_USER, "software\\helmar software", false).IsOpen());
@@ -121,10 +124,9 @@ TEST_F(RegistryTest, TheFileIsPrivateAndADamagedOneIsKeptAside)
         key.WriteDword("Timeout", 60);
     }
     const std::string file = platform::RegistryStore::FilePath();
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-
 }
 
 // One bad line costs only itself: the other values stay, the damaged file
@@ -159,7 +161,8 @@ TEST_F(RegistryTest, ADamagedLineKeepsTheOtherValuesAndTheOriginalAside)
     EXPECT_FALSE(platform::RegistryStore::TakeDamage());
     EXPECT_TRUE(platform::RegistryStore::Parse(testenv::ReadFile(file)).has_value());
     int aside = 0;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
         aside += e.path().filename().string().find("settings.reg.damaged-") == 0;
     EXPECT_EQ(aside, 1);
 }
@@ -202,7 +205,8 @@ TEST_F(RegistryTest, TheFileFormatRoundTripsAnyBytes)
 {
     platform::RegKeys keys;
     auto& v = keys["HKEY_CURRENT_USER\\A [b] \"c\"\\\xff"];
-    v["quote\"back\\slash"] = {platform::kRegSz, std::string("tab\there\x01\x7f\xc3\xa9", 10) + '\0'};
+    v["quote\"back\\slash"] = {platform::kRegSz,
+                               std::string("tab\there\x01\x7f\xc3\xa9", 10) + '\0'};
     v["raw"] = {platform::kRegBinary, std::string("\0\1\2", 3)};
     v["nul inside"] = {platform::kRegSz, std::string("a\0b\0", 4)};
     v["n"] = {platform::kRegDword, std::string("\x01\x00\x00\x80", 4)};
