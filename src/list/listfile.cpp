@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/utf8.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -166,38 +167,9 @@ locale_t FoldLocale()
 // point range, so that it only ever equals the same byte.
 char32_t NextUnit(std::string_view s, size_t& i)
 {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int len = 0;
-    char32_t cp = 0, min = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    }
-    if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
-        ++i;
-        return 0x110000 + b0;
-    }
-    for (int k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return 0x110000 + b0;
-        }
-        cp = cp << 6 | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0x110000 + b0;
-    }
-    i += static_cast<size_t>(len);
-    return cp;
+    if (const std::optional<char32_t> cp = platform::DecodeUtf8(s, i))
+        return *cp;
+    return 0x110000 + static_cast<unsigned char>(s[i++]);
 }
 
 char32_t Fold(char32_t c)
