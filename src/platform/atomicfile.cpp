@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -79,8 +80,11 @@ bool ProcessAlive(long pid)
 }
 
 // Removes one candidate in an open folder when nobody holds it. `ownPid`
-// false: a name of another form, kept only by its age.
-bool RemoveIfStale(int dirFd, const char* name, long pid, bool ownPid)
+// false: a name of an earlier version, kept only by its age, and removed
+// only when its contents begin with `signature` (or it is empty), since
+// such a name alone could be the user's.
+bool RemoveIfStale(int dirFd, const char* name, long pid, bool ownPid,
+                   std::string_view signature = {})
 {
     const int fd = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -92,6 +96,12 @@ bool RemoveIfStale(int dirFd, const char* name, long pid, bool ownPid)
         const bool old = std::time(nullptr) - st.st_mtime > kStaleSeconds;
         stale = old || (ownPid && pid != getpid() && !ProcessAlive(pid));
     }
+    if (stale && !ownPid && st.st_size > 0) {
+        char head[32] = {};
+        const ssize_t n = pread(fd, head, std::min(sizeof head, signature.size()), 0);
+        stale = n == static_cast<ssize_t>(signature.size()) &&
+                signature == std::string_view(head, static_cast<size_t>(n));
+    }
     // Removed while the lock is held, so a writer cannot take the file now.
     const bool removed = stale && unlinkat(dirFd, name, 0) == 0;
     close(fd);
@@ -99,20 +109,34 @@ bool RemoveIfStale(int dirFd, const char* name, long pid, bool ownPid)
 }
 
 // Names of temporary files that earlier versions left: "settings.reg."
-// or ".tvrel-" and six characters of mkstemp.
-bool IsOldTempName(std::string_view name)
+// or ".tvrel-" and six characters of mkstemp. Gives what such a file of
+// ours begins with: the settings file's first line, or a bitmap's "BM".
+bool IsOldTempName(std::string_view name, std::string_view* signature)
 {
     auto sixRandom = [](std::string_view s) {
+        // mkstemp's letters and digits; a plain lower-case word such as
+        // "backup" is a name the user gave.
         if (s.size() != 6)
             return false;
-        for (char c : s)
-            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+        bool mixed = false;
+        for (char c : s) {
+            const bool lower = c >= 'a' && c <= 'z';
+            const bool other = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            if (!lower && !other)
                 return false;
-        return true;
+            mixed = mixed || other;
+        }
+        return mixed;
     };
-    for (std::string_view prefix : {std::string_view("settings.reg."), std::string_view(".tvrel-")})
-        if (name.substr(0, prefix.size()) == prefix && sixRandom(name.substr(prefix.size())))
+    const struct {
+        std::string_view prefix, signature;
+    } kinds[] = {{"settings.reg.", "; Tavrel 32 settings."}, {".tvrel-", "BM"}};
+    for (const auto& k : kinds)
+        if (name.substr(0, k.prefix.size()) == k.prefix &&
+            sixRandom(name.substr(k.prefix.size()))) {
+            *signature = k.signature;
             return true;
+        }
     return false;
 }
 
@@ -129,8 +153,8 @@ int RemoveStale(const std::string& folder, const std::string& target, bool oldNa
             if ((target.empty() || meant == target) &&
                 RemoveIfStale(dirfd(dir), e->d_name, pid, true))
                 ++removed;
-        } else if (oldNames && IsOldTempName(e->d_name)) {
-            if (RemoveIfStale(dirfd(dir), e->d_name, 0, false))
+        } else if (std::string_view signature; oldNames && IsOldTempName(e->d_name, &signature)) {
+            if (RemoveIfStale(dirfd(dir), e->d_name, 0, false, signature))
                 ++removed;
         }
     }

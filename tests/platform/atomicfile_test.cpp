@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -65,12 +66,21 @@ TEST(StaleTempFiles, OnlyFilesNobodyHoldsGo)
         {".tvrel$$$.bmp.tavrel32-" + live + "-89abcdef.tmp", 600, true},
         {".user.wpr.tavrel32-" + dead + "-0123abc.tmp", 600, false}, // not our name
         {"user.wpr", 600, false},
-        {".tvrel-Ab12Cd", 600, true}, // an older version's leftover
+        // An older version's leftovers, known by their contents too.
+        {".tvrel-Ab12Cd", 600, true},
         {".tvrel-Ab12Ce", 0, false},
+        {"settings.reg.Xy34Zw", 600, true},
+        {"settings.reg.Ab12Cd", 600, false}, // the user's notes
+        {"settings.reg.backup", 600, false}, // the user's copy
     };
-    for (const Case& c : cases) {
-        ASSERT_TRUE(testenv::WriteFile(data + "/" + c.name, "x"));
-        Age(data + "/" + c.name, c.ageSeconds);
+    const std::string contents[] = {"x",          "x",
+                                    "x",          "x",
+                                    "x",          "BM....",
+                                    "BM....",     "; Tavrel 32 settings. Kept by the program",
+                                    "; my notes", "; Tavrel 32 settings. Kept by the program"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_TRUE(testenv::WriteFile(data + "/" + cases[i].name, contents[i]));
+        Age(data + "/" + cases[i].name, cases[i].ageSeconds);
     }
     // A save in progress: an old name of a dead process, but held.
     const std::string held = data + "/.other.wpr.tavrel32-" + dead + "-00000000.tmp";
