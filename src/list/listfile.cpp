@@ -1,14 +1,13 @@
 #include "list/listfile.h"
 
+#include "list/pathkey.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
 #include <fcntl.h>
 #include <limits.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wctype.h>
 
 #include <cerrno>
 #include <charconv>
@@ -103,9 +102,9 @@ public:
     {
         if (!m_Hooks.desktopWallpaper)
             return;
-        const std::string wallpaper = m_Hooks.desktopWallpaper();
+        const std::string wallpaper = NormalisePath(m_Hooks.desktopWallpaper());
         for (int i = 0; i < m_List.GetCount(); ++i) {
-            if (SamePathIgnoringCase(m_List.GetAt(i).m_Path, wallpaper))
+            if (SamePath(m_List.GetAt(i).m_Path, wallpaper))
                 m_List.m_Current = i;
         }
     }
@@ -204,81 +203,7 @@ void AppendNumber(std::string& out, long long value)
     out += ' ';
 }
 
-locale_t FoldLocale()
-{
-    static const locale_t loc = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-        if (!l)
-            l = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(0));
-        return l;
-    }();
-    return loc;
-}
-
-// The next unit of s from i: a code point of a valid UTF-8 sequence, or for
-// a byte that does not start one, the byte itself lifted out of the code
-// point range, so that it only ever equals the same byte.
-char32_t NextUnit(std::string_view s, size_t& i)
-{
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int len = 0;
-    char32_t cp = 0, min = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    }
-    if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
-        ++i;
-        return 0x110000 + b0;
-    }
-    for (int k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return 0x110000 + b0;
-        }
-        cp = cp << 6 | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0x110000 + b0;
-    }
-    i += static_cast<size_t>(len);
-    return cp;
-}
-
-char32_t Fold(char32_t c)
-{
-    if (c < 0x80)
-        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-    if (c > 0x10FFFF)
-        return c;
-    locale_t loc = FoldLocale();
-    return loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc)) : c;
-}
-
 } // namespace
-
-bool SamePathIgnoringCase(std::string_view a, std::string_view b)
-{
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i] == b[j] && static_cast<unsigned char>(a[i]) < 0x80) {
-            ++i, ++j;
-            continue;
-        }
-        if (Fold(NextUnit(a, i)) != Fold(NextUnit(b, j)))
-            return false;
-    }
-    return i == a.size() && j == b.size();
-}
 
 void ReadListText(CWallpaperList& list, std::string_view text, bool dontTest,
                   const ListReadHooks& hooks)

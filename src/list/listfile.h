@@ -35,7 +35,7 @@ struct ListReadHooks {
     // the answers above. Unset: every missing file is left in the list.
     std::function<int(const std::string& path)> askMissing;
     // The path of the desktop's current wallpaper, asked once after reading;
-    // the last entry with that path (letter case aside) becomes current.
+    // the last entry with that path (list/pathkey.h) becomes current.
     // Unset: the current entry stays as it was.
     std::function<std::string()> desktopWallpaper;
 };
@@ -66,8 +66,3 @@ struct DefaultListPath {
     bool fromSettings = false;
 };
 DefaultListPath GetDefaultListPath();
-
-// Compares two paths without regard to letter case. Valid UTF-8 is folded
-// code point by code point; bytes that are not valid UTF-8 must match
-// exactly.
-bool SamePathIgnoringCase(std::string_view a, std::string_view b);

@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "engine/applier.h"
+#include "list/pathkey.h"
 #include "listui/wallpaperlistbox.h"
 #include "mainwnd/clientarea.h"
 #include "mainwnd/pathlabel.h"
@@ -112,13 +113,14 @@ void CWallpaperDlg::FillListBox()
     const int caretRow = m_ListBox->CaretRow();
     const std::vector<int> selected = m_ListBox->SelectedRows();
 
-    // Marked byte for byte: a path that differs only in letter case is
-    // another file here.
-    const std::string current = GetCurrentWallpaper();
+    // The same test as the duplicates': a path that differs only in letter
+    // case is another file.
+    const std::string current = NormalisePath(GetCurrentWallpaper());
     std::vector<int> marked;
-    const int n = m_List.GetCount();
+    const CWallpaperList& list = m_List;
+    const int n = list.GetCount();
     for (int i = 0; i < n; ++i) {
-        if (m_List.GetAt(i).m_Path == current) {
+        if (SamePath(list.GetAt(i).m_Path, current)) {
             marked.push_back(i);
             m_List.m_Current = i;
         }

@@ -1,4 +1,5 @@
 #include "list/listfile.h"
+#include "list/pathkey.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "testenv.h"
@@ -244,18 +245,19 @@ TEST_F(MissingFiles, NoQuestionKeepsButMarks)
     EXPECT_EQ(m_List.m_Modified, 1);
 }
 
-TEST(ListFile, DesktopWallpaperBecomesCurrentLastMatchWins)
+TEST(ListFile, DesktopWallpaperBecomesCurrentSamePathExactlyLastMatchWins)
 {
     ListReadHooks hooks;
-    hooks.desktopWallpaper = [] { return std::string("/Pics/\xc3\x89t\xc3\xa9/SEA.bmp"); };
+    hooks.desktopWallpaper = [] { return std::string("/pics/\xc3\xa9t\xc3\xa9/sea.bmp"); };
     const std::string text = kV + "1 1 1 8 2 0 1 1 0 /pics/\xc3\xa9t\xc3\xa9/sea.bmp\r\n" +
-                             "1 1 1 8 2 0 1 1 0 /pics/other.bmp\r\n" +
+                             "1 1 1 8 2 0 1 1 0 /pics//\xc3\xa9t\xc3\xa9/./sea.bmp\r\n" +
                              "1 1 1 8 2 0 1 1 0 /PICS/\xc3\x89T\xc3\x89/Sea.BMP\r\n" +
                              "1 1 1 8 2 0 1 1 0 /pics/\xc3\xa9t\xc3\xa9/sea.bmp2\r\n";
     CWallpaperList list;
     list.m_Current = 9;
     ReadListText(list, text, true, hooks);
-    EXPECT_EQ(list.m_Current, 2);
+    // The spelling with "//" and "." is the same file; another letter case is another file.
+    EXPECT_EQ(list.m_Current, 1);
 
     hooks.desktopWallpaper = [] { return std::string("/elsewhere.bmp"); };
     list.m_Current = 9;
@@ -263,33 +265,32 @@ TEST(ListFile, DesktopWallpaperBecomesCurrentLastMatchWins)
     EXPECT_EQ(list.m_Current, 9);
 }
 
-TEST(ListFile, PathComparisonFoldsValidUtf8Only)
+TEST(PathKey, SamePathComparesNormalisedBytes)
 {
     struct {
         const char *a, *b;
         bool same;
     } cases[] = {
-        {"/A/b.BMP", "/a/B.bmp", true},
-        {"/\xc3\x89", "/\xc3\xa9", true}, // É é
-        {"/\xd0\x96", "/\xd0\xb6", true}, // Cyrillic Zhe
-        {"/\xc9", "/\xe9", false},        // Latin-1 bytes: not folded
-        {"/\xc9", "/\xc9", true},         // but equal to themselves
-        {"/\xff"
-         "A",
-         "/\xff"
-         "a",
-         true},                        // a stray byte leaves the rest folded
-        {"/\xc3\x89", "/\xc3", false}, // cut sequence
-        {"/\xc3", "/\xc3\xa9", false},
-        {"/\xe0\x80\x80", "/\xe0\x80\x80", true}, // overlong: compared as bytes
-        {"/a", "/ab", false},
+        {"/pics/Red.bmp", "/pics/red.bmp", false},
+        {"/pics/\xc3\x89", "/pics/\xc3\xa9", false},
+        {"/pics/\xc9", "/pics/\xc9", true}, // not UTF-8: bytes as they are
+        {"/pics//a.bmp", "/pics/a.bmp", true},
+        {"/pics/./a.bmp", "/pics/a.bmp", true},
+        {"/pics/x/../a.bmp", "/pics/a.bmp", true},
+        {"/../pics/a.bmp", "/pics/a.bmp", true},
+        {"/pics/a.bmp/", "/pics/a.bmp", true},
+        {"/pics/a.bmp", "/pics/a.bmp ", false},
         {"", "", true},
+        {"", "/", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " | " + c.b);
-        EXPECT_EQ(SamePathIgnoringCase(c.a, c.b), c.same);
-        EXPECT_EQ(SamePathIgnoringCase(c.b, c.a), c.same);
+        EXPECT_EQ(SamePath(c.a, c.b), c.same);
+        EXPECT_EQ(SamePath(c.b, c.a), c.same);
     }
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(NormalisePath("a/./b.bmp"), std::string(cwd) + "/a/b.bmp");
 }
 
 TEST(ListFile, WriteKeepsModeAndLinksAndReportsFailure)
