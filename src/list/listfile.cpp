@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -48,6 +49,63 @@ int Atoi(std::string_view s)
 
 enum class MissingMode { Ask, KeepAll, RemoveAll };
 
+struct ParsedLine {
+    bool versionLine = false;
+    // Set when the line is a valid entry.
+    std::optional<CWallpaperEntry> entry;
+};
+
+// One line without its line feed; version: the version line came before.
+ParsedLine ParseLine(std::string_view line, bool version)
+{
+    ParsedLine parsed;
+    // A path cannot hold a NUL byte; the line ends there.
+    if (size_t nul = line.find('\0'); nul != std::string_view::npos)
+        line = line.substr(0, nul);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (line.substr(0, kVersionLength) == std::string_view(kListVersionLine, kVersionLength)) {
+        parsed.versionLine = true;
+        return parsed;
+    }
+
+    int values[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const int count = version ? 9 : 8;
+    size_t pos = 0;
+    for (int i = 0; i < count; ++i) {
+        while (pos < line.size() && line[pos] == ' ')
+            ++pos;
+        if (pos == line.size())
+            return parsed;
+        size_t start = pos;
+        while (pos < line.size() && line[pos] != ' ')
+            ++pos;
+        values[i] = Atoi(line.substr(start, pos - start));
+    }
+    // The path starts right after the one blank that ends the last number.
+    if (pos == line.size())
+        return parsed;
+    std::string_view path = line.substr(pos + 1);
+
+    const int width = values[0], height = values[1], size = values[2], bpp = values[3];
+    // A size of 0 is a real value: pictures under 8 bits per pixel have it.
+    if (path.empty() || width == 0 || height == 0 || bpp == 0)
+        return parsed;
+    parsed.entry.emplace(std::string(path), width, height, size, bpp, values[4],
+                         static_cast<uint32_t>(values[5]), values[6], values[7], values[8]);
+    return parsed;
+}
+
+void ForEachLine(std::string_view text, const std::function<bool(std::string_view)>& line)
+{
+    while (!text.empty()) {
+        const size_t nl = text.find('\n');
+        if (!line(text.substr(0, nl)) || nl == std::string_view::npos)
+            return;
+        text.remove_prefix(nl + 1);
+    }
+}
+
 class ListReader {
 public:
     ListReader(CWallpaperList& list, bool dontTest, const ListReadHooks& hooks)
@@ -57,45 +115,16 @@ public:
     // One line without its line feed.
     void Line(std::string_view line)
     {
-        // A path cannot hold a NUL byte; the line ends there.
-        if (size_t nul = line.find('\0'); nul != std::string_view::npos)
-            line = line.substr(0, nul);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.substr(0, kVersionLength) == std::string_view(kListVersionLine, kVersionLength)) {
+        ParsedLine parsed = ParseLine(line, m_Version);
+        if (parsed.versionLine) {
             m_Version = true;
             return;
         }
-
-        int values[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-        const int count = m_Version ? 9 : 8;
-        size_t pos = 0;
-        for (int i = 0; i < count; ++i) {
-            while (pos < line.size() && line[pos] == ' ')
-                ++pos;
-            if (pos == line.size())
-                return;
-            size_t start = pos;
-            while (pos < line.size() && line[pos] != ' ')
-                ++pos;
-            values[i] = Atoi(line.substr(start, pos - start));
-        }
-        // The path starts right after the one blank that ends the last number.
-        if (pos == line.size())
+        if (!parsed.entry)
             return;
-        std::string_view path = line.substr(pos + 1);
-
-        const int width = values[0], height = values[1], size = values[2], bpp = values[3];
-        // A size of 0 is a real value: pictures under 8 bits per pixel have it.
-        if (path.empty() || width == 0 || height == 0 || bpp == 0)
+        if (!Keep(parsed.entry->m_Path))
             return;
-
-        std::string pathText(path);
-        if (!Keep(pathText))
-            return;
-        m_List.Add(CWallpaperEntry(std::move(pathText), width, height, size, bpp, values[4],
-                                   static_cast<uint32_t>(values[5]), values[6], values[7],
-                                   values[8]));
+        m_List.Add(std::move(*parsed.entry));
     }
 
     void Finish()
@@ -205,47 +234,58 @@ void AppendNumber(std::string& out, long long value)
 
 } // namespace
 
+bool IsListText(std::string_view text)
+{
+    bool list = false;
+    ForEachLine(text, [&list](std::string_view line) {
+        const ParsedLine parsed = ParseLine(line, false);
+        list = parsed.versionLine || parsed.entry.has_value();
+        return !list;
+    });
+    return list;
+}
+
 void ReadListText(CWallpaperList& list, std::string_view text, bool dontTest,
                   const ListReadHooks& hooks)
 {
     ListReader reader(list, dontTest, hooks);
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        if (nl == std::string_view::npos) {
-            reader.Line(text);
-            break;
-        }
-        reader.Line(text.substr(0, nl));
-        text.remove_prefix(nl + 1);
-    }
+    ForEachLine(text, [&reader](std::string_view line) {
+        reader.Line(line);
+        return true;
+    });
     reader.Finish();
 }
 
-bool ReadListFile(CWallpaperList& list, const std::string& path, bool dontTest,
-                  const ListReadHooks& hooks)
+ListReadResult ReadListFile(CWallpaperList& list, const std::string& path, bool dontTest,
+                            const ListReadHooks& hooks)
 {
-    FILE* f = std::fopen(path.c_str(), "rbe");
-    if (!f)
-        return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ListReadResult::CannotOpen;
     struct stat st {};
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        return false;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return ListReadResult::CannotOpen;
     }
-    ListReader reader(list, dontTest, hooks);
-    char* line = nullptr;
-    size_t capacity = 0;
+    std::string text;
+    char buf[65536];
     ssize_t n;
-    while ((n = getline(&line, &capacity, f)) > 0) {
-        std::string_view view(line, static_cast<size_t>(n));
-        if (view.back() == '\n')
-            view.remove_suffix(1);
-        reader.Line(view);
+    while ((n = read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            close(fd);
+            return ListReadResult::CannotOpen;
+        }
+        text.append(buf, static_cast<size_t>(n));
     }
-    std::free(line);
-    std::fclose(f);
-    reader.Finish();
-    return true;
+    close(fd);
+    // Checked before anything is asked or added: the caller keeps its list,
+    // and a Save can never write a list over somebody's other file.
+    if (!IsListText(text))
+        return ListReadResult::NotAList;
+    ReadListText(list, text, dontTest, hooks);
+    return ListReadResult::Read;
 }
 
 std::string FormatListFile(const CWallpaperList& list)

@@ -40,12 +40,22 @@ struct ListReadHooks {
     std::function<std::string()> desktopWallpaper;
 };
 
+enum class ListReadResult {
+    Read,
+    CannotOpen,
+    // Neither the version line nor one line that is an entry: some other
+    // file, perhaps chosen through "All Files".
+    NotAList,
+};
+
 // Appends the file's entries to the list; never empties it first. A missing
 // file sets m_Modified whatever the answer. dontTest keeps every entry
-// without looking for its file. Returns false, with the list unchanged, when
-// the file cannot be opened.
-bool ReadListFile(CWallpaperList& list, const std::string& path, bool dontTest,
-                  const ListReadHooks& hooks = {});
+// without looking for its file. Unless the result is Read, the list is
+// unchanged and nothing was asked.
+ListReadResult ReadListFile(CWallpaperList& list, const std::string& path, bool dontTest,
+                            const ListReadHooks& hooks = {});
+// Whether text holds the version line or at least one line that is an entry.
+bool IsListText(std::string_view text);
 // The same for the contents of a list file already in memory.
 void ReadListText(CWallpaperList& list, std::string_view text, bool dontTest,
                   const ListReadHooks& hooks = {});

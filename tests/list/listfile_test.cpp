@@ -104,7 +104,7 @@ TEST(ListFile, OldFormatReadWhollyAndWrittenBackNew)
     ASSERT_TRUE(testenv::WriteFile(dir.file("old.wpr"), old));
 
     CWallpaperList list;
-    ASSERT_TRUE(ReadListFile(list, dir.file("old.wpr"), true));
+    ASSERT_EQ(ReadListFile(list, dir.file("old.wpr"), true), ListReadResult::Read);
     ASSERT_EQ(Paths(list), (std::vector<std::string>{"/images/one.bmp", "/images/two.jpg"}));
     EXPECT_EQ(list.GetAt(0).m_Shown, 0);
     EXPECT_EQ(list.GetAt(1).m_Shown, 0);
@@ -140,7 +140,7 @@ TEST(ListFile, PathsSurviveARoundTripByteForByte)
     ASSERT_TRUE(WriteListFile(list));
 
     CWallpaperList back;
-    ASSERT_TRUE(ReadListFile(back, list.m_FileName, true));
+    ASSERT_EQ(ReadListFile(back, list.m_FileName, true), ListReadResult::Read);
     EXPECT_EQ(Paths(back), paths);
     EXPECT_EQ(FormatListFile(back), FormatListFile(list));
 }
@@ -157,17 +157,56 @@ TEST(ListFile, ReadAppendsAndAnUnreadableFileChangesNothing)
         ++asked;
         return std::string("/before");
     };
-    EXPECT_FALSE(ReadListFile(list, dir.file("none.wpr"), true, hooks));
-    EXPECT_FALSE(ReadListFile(list, dir.path(), true, hooks));
+    EXPECT_EQ(ReadListFile(list, dir.file("none.wpr"), true, hooks), ListReadResult::CannotOpen);
+    EXPECT_EQ(ReadListFile(list, dir.path(), true, hooks), ListReadResult::CannotOpen);
     EXPECT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.m_Current, 5);
     EXPECT_EQ(asked, 0);
 
     ASSERT_TRUE(testenv::WriteFile(dir.file("one.wpr"), kV + "1 1 1 8 2 0 1 1 0 /after\r\n"));
-    EXPECT_TRUE(ReadListFile(list, dir.file("one.wpr"), true, hooks));
+    EXPECT_EQ(ReadListFile(list, dir.file("one.wpr"), true, hooks), ListReadResult::Read);
     EXPECT_EQ(Paths(list), (std::vector<std::string>{"/before", "/after"}));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(list.m_Current, 0);
+}
+
+TEST(ListFile, AFileThatIsNoListIsRefusedBeforeAnythingIsAsked)
+{
+    struct {
+        const char* name;
+        std::string text;
+        ListReadResult result;
+    } cases[] = {
+        {"empty", "", ListReadResult::NotAList},
+        {"text", "Shopping:\nmilk 2 3\n1 2 3 4 5 6 7 8\n", ListReadResult::NotAList},
+        {"zero width", "0 1 1 8 2 0 1 1 /gone.bmp\n", ListReadResult::NotAList},
+        {"version only", "@Version=1.1\r\n", ListReadResult::Read},
+        {"old entry after text", "notes\n1 1 1 8 2 0 1 1 /gone.bmp\n", ListReadResult::Read},
+    };
+    testenv::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("file.txt");
+        ASSERT_TRUE(testenv::WriteFile(path, c.text));
+        CWallpaperList list;
+        list.Add(CWallpaperEntry("/before", 1, 1, 1, 8, 2, 0, 1, 1, 0));
+        int asked = 0;
+        ListReadHooks hooks;
+        hooks.askMissing = [&](const std::string&) {
+            ++asked;
+            return kMissingRemove;
+        };
+        hooks.desktopWallpaper = [&] {
+            ++asked;
+            return std::string();
+        };
+        EXPECT_EQ(ReadListFile(list, path, false, hooks), c.result);
+        if (c.result == ListReadResult::NotAList) {
+            EXPECT_EQ(Paths(list), (std::vector<std::string>{"/before"}));
+            EXPECT_EQ(list.m_Modified, 0);
+            EXPECT_EQ(asked, 0);
+        }
+    }
 }
 
 // A list of existing and missing files, and the answers given for the missing ones.

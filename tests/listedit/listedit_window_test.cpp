@@ -573,4 +573,50 @@ TEST_F(ListWindow, OpenAsksFirstThenReplacesTheList)
     EXPECT_EQ(m_Dlg->windowTitle(), "b.wpr - Tavrel 32");
 }
 
+TEST_F(ListWindow, OpenRefusesAFileThatIsNoListAndSaveLeavesItAlone)
+{
+    const std::string bound = m_Dir.file("mine.wpr");
+    for (const std::string& text :
+         {std::string("Dear diary,\nnothing happened.\n"), std::string()}) {
+        SCOPED_TRACE(text);
+        const std::string other = m_Dir.file("notes.txt");
+        testenv::WriteFile(other, text);
+        Numbered(2);
+        List().m_FileName = bound;
+
+        ModalAnswerer open;
+        open.Choose({other}).Press(QMessageBox::Ok);
+        Run(cmd::Open, open);
+        ASSERT_EQ(open.Seen().size(), 2u);
+        EXPECT_EQ(open.Seen()[1].text.toStdString(), other + " is not a Tavrel 32 wallpaper list.");
+        EXPECT_EQ(Order(), "0 1");
+        EXPECT_EQ(List().m_FileName, bound);
+
+        ModalAnswerer none;
+        Run(cmd::Save, none);
+        EXPECT_EQ(testenv::ReadFile(other), text);
+        EXPECT_EQ(testenv::ReadFile(bound).substr(0, 12), "@Version=1.1");
+    }
+}
+
+TEST_F(ListWindow, StartWithAFileThatIsNoListIsUnnamedAndSaysWhy)
+{
+    const std::string other = m_Dir.file("notes.txt");
+    testenv::WriteFile(other, "not a list\n");
+    CommandLine line;
+    line.listPath = other;
+    ModalAnswerer answers;
+    answers.Press(QMessageBox::Ok);
+    CWallpaperDlg dlg(line);
+    dlg.OnInitDialog();
+    Settle(answers);
+    ASSERT_EQ(answers.Seen().size(), 1u);
+    EXPECT_TRUE(answers.Seen()[0].text.startsWith(QFile::decodeName(other.c_str()) +
+                                                  " is not a Tavrel 32 wallpaper list."))
+        << answers.Seen()[0].text.toStdString();
+    EXPECT_TRUE(dlg.List().m_FileName.empty());
+    EXPECT_EQ(dlg.windowTitle(), "Untitled - Tavrel 32");
+    EXPECT_EQ(testenv::ReadFile(other), "not a list\n");
+}
+
 } // namespace
