@@ -18,6 +18,7 @@ test_pkgs=(
   clang libclang-rt-14-dev
   xdotool trayer xfconf
   libjpeg-turbo-progs feh hyperfine
+  e2fsprogs mount
 )
 
 want=("${run_pkgs[@]}")

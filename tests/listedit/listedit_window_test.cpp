@@ -5,6 +5,7 @@
 #include "listui/wallpaperlistbox.h"
 #include "mainwnd/wallpaperdlg.h"
 #include "modalanswerer.h"
+#include "platform/trash.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -273,20 +275,60 @@ TEST_F(ListWindow, DeleteMovesFilesToTheTrashAfterAsking)
 
     Select({1, 3});
     ModalAnswerer yes;
-    yes.Press(QMessageBox::Yes).Press(QMessageBox::Ok);
+    yes.Press(QMessageBox::Yes);
     Run(cmd::DeleteFiles, yes);
-    ASSERT_EQ(yes.Seen().size(), 2u);
+    ASSERT_EQ(yes.Seen().size(), 1u) << "a file already gone is no failure";
     EXPECT_EQ(yes.Seen()[0].title, "Confirm Multiple File Delete");
     EXPECT_TRUE(yes.Seen()[0].text.startsWith(
         "Are you sure you want to permanently delete these 2 files?"));
-    EXPECT_EQ(Order(), "a.bmp c.bmp gone.bmp") << "the entry whose file stayed stays";
-    EXPECT_TRUE(yes.Seen()[1].text.contains(QString::fromStdString(m_Dir.file("gone.bmp"))))
-        << yes.Seen()[1].text.toStdString();
-    EXPECT_FALSE(yes.Seen()[1].text.contains("b.bmp"));
+    EXPECT_EQ(Order(), "a.bmp c.bmp");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(b)));
     EXPECT_EQ(testenv::ReadFile(m_Home.path() + "/data/Trash/files/b.bmp").size(), 54u);
     EXPECT_EQ(List().m_Modified, 1);
     EXPECT_EQ(Selected(), std::vector<int>{1});
+}
+
+// Files on a disk without a trash: one question for all of them.
+TEST_F(ListWindow, DeleteAsksOnceBeforeDeletingFilesWithoutATrashPermanently)
+{
+    struct TrashStandIn {
+        TrashStandIn()
+        {
+            platform::SetTrashFunctionForTests([](const std::string& path, std::string* error) {
+                if (path.find("/usb/") == std::string::npos)
+                    return unlink(path.c_str()) == 0 ? platform::TrashResult::Trashed
+                                                     : platform::TrashResult::Failed;
+                *error = "no trash";
+                return platform::TrashResult::NoTrash;
+            });
+        }
+        ~TrashStandIn() { platform::SetTrashFunctionForTests({}); }
+    } standIn;
+    ASSERT_EQ(mkdir(m_Dir.file("usb").c_str(), 0700), 0);
+    const std::string a = Bmp("a.bmp"), u1 = Bmp("usb/u1.bmp"), u2 = Bmp("usb/u2.bmp");
+    for (const std::string& p : {a, u1, u2})
+        List().Add(CWallpaperEntry(p));
+    m_Dlg->FillListBox();
+
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        std::vector<int> all;
+        for (int i = 0; i < List().GetCount(); ++i)
+            all.push_back(i);
+        Select(all);
+        ModalAnswerer answers;
+        answers.Press(QMessageBox::Yes).Press(answer);
+        Run(cmd::DeleteFiles, answers);
+        ASSERT_EQ(answers.Seen().size(), 2u);
+        const SeenDialog& ask = answers.Seen()[1];
+        EXPECT_EQ(ask.text.toStdString(), "These 2 files are on a disk without a trash:\n" + u1 +
+                                              "\n" + u2 + "\n\nDelete them permanently?");
+        EXPECT_EQ(ask.defaultButton, QMessageBox::No);
+        const bool deleted = answer == QMessageBox::Yes;
+        EXPECT_EQ(Order(), deleted ? "" : "u1.bmp u2.bmp") << "a went to the trash either way";
+        EXPECT_EQ(QFile::exists(QString::fromStdString(u1)), !deleted);
+        EXPECT_EQ(QFile::exists(QString::fromStdString(u2)), !deleted);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(a)));
+    }
 }
 
 TEST_F(ListWindow, MoveUpAndDownAsOneBlock)
