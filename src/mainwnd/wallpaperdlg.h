@@ -22,6 +22,7 @@ class CPathLabel;
 class CToolbarButton;
 class CWallpaperListBox;
 class QSystemTrayIcon;
+struct DroppedFile;
 namespace platform {
 class GlobalHotKeys;
 }
@@ -207,6 +208,9 @@ public:
     // a progress window shows the files being examined (a drop, the files a
     // scan found).
     void AddFiles(const std::vector<std::string>& paths, bool progress);
+    // The same for a drop, whose items that are no local files are named
+    // among the rejected ones.
+    void AddDroppedFiles(const std::vector<DroppedFile>& files, bool progress);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

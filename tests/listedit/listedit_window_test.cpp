@@ -131,7 +131,7 @@ std::string Nine(const std::vector<std::string>& paths)
     return s;
 }
 
-TEST_F(ListWindow, AddFilesSkipsDuplicatesInAnyLetterCase)
+TEST_F(ListWindow, AddFilesSkipsDuplicatesOfTheSamePath)
 {
     const std::string sea = Bmp("sea.bmp"), SEA = Bmp("SEA.BMP"), sky = Bmp("sky.bmp");
     ModalAnswerer add;
@@ -149,16 +149,24 @@ TEST_F(ListWindow, AddFilesSkipsDuplicatesInAnyLetterCase)
     EXPECT_EQ(Settings().LastDir, m_Dir.path());
     EXPECT_EQ(Selected(), std::vector<int>{0}) << "new rows are not selected";
 
-    // The same files again, one spelled in capitals: nothing changes, no message.
+    // The same files again: nothing changes, no message.
     List().m_Modified = 0;
     ModalAnswerer again;
-    again.Choose({SEA, sea, sky});
+    again.Choose({sea, sky});
     Run(cmd::ButtonAdd, again);
     EXPECT_EQ(again.Seen().size(), 1u);
     EXPECT_EQ(again.Seen()[0].directory, QString::fromStdString(m_Dir.path()))
         << "the chooser opens where the last files came from";
     EXPECT_EQ(Order(), "sea.bmp sky.bmp");
     EXPECT_EQ(List().m_Modified, 0);
+
+    // Another letter case is another picture on Linux.
+    ModalAnswerer capitals;
+    capitals.Choose({SEA});
+    Run(cmd::AddFiles, capitals);
+    EXPECT_EQ(Order(), "sea.bmp sky.bmp SEA.BMP");
+    List().SetCount(2);
+    List().m_Modified = 0;
 
     ModalAnswerer cancel;
     cancel.Cancel();
@@ -230,6 +238,27 @@ TEST_F(ListWindow, DropShowsProgressAndReportsRejectedFiles)
     EXPECT_EQ(Settings().LastDir, "/somewhere") << "a drop leaves LastDir alone";
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(top->objectName() == "progressDialog" && top->isVisible());
+}
+
+TEST_F(ListWindow, DropNamesWhatIsNoFileOfThisMachine)
+{
+    const std::string a = Bmp("a.bmp");
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"),
+                 QByteArray("https://example.org/c.png\r\nfile://") + a.c_str() + "\r\n");
+    ModalAnswerer answers;
+    answers.Press(QMessageBox::Ok);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_Dlg.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_Dlg.get(), &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    Settle(answers);
+    ASSERT_EQ(answers.Seen().size(), 1u);
+    EXPECT_EQ(answers.Seen()[0].text.toStdString(),
+              "The following file is not a valid Windows BMP file:\nhttps://example.org/c.png");
+    EXPECT_EQ(Order(), "a.bmp");
 }
 
 TEST_F(ListWindow, RemoveSelectsTheRowAtTheFirstRemovedIndex)
