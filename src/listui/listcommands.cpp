@@ -264,6 +264,9 @@ void CWallpaperDlg::OnMove(bool up)
     m_ListBox->SelectRows(rows);
     m_ListBox->SetCaretRow(up ? t : t + s - 1);
     FillListBox();
+    // After the refill, which starts the rows afresh: Shift then extends the
+    // block from its far end.
+    m_ListBox->SetAnchorAndCaret(up ? t + s - 1 : t, up ? t : t + s - 1);
 }
 
 void CWallpaperDlg::OnSort(int id)

@@ -367,11 +367,15 @@ TEST_F(ListWindow, MoveUpAndDownAsOneBlock)
         int id;
         const char* order;
         std::vector<int> after;
+        // After Shift+Down (move down) or Shift+Up (move up): the caret
+        // moves one row on, the anchor stays at the block's far end.
+        std::vector<int> shifted;
     } cases[] = {
-        {{2, 5}, cmd::MoveDown, "0 1 3 2 5 4 6 7 8 9", {3, 4}},
-        {{2, 5}, cmd::MoveUp, "0 2 5 1 3 4 6 7 8 9", {1, 2}},
-        {{8, 9}, cmd::MoveDown, "0 1 2 3 4 5 6 7 8 9", {8, 9}},
-        {{0, 5}, cmd::MoveUp, "0 5 1 2 3 4 6 7 8 9", {0, 1}},
+        {{2, 5}, cmd::MoveDown, "0 1 3 2 5 4 6 7 8 9", {3, 4}, {3, 4, 5}},
+        {{2, 5}, cmd::MoveUp, "0 2 5 1 3 4 6 7 8 9", {1, 2}, {0, 1, 2}},
+        {{8, 9}, cmd::MoveDown, "0 1 2 3 4 5 6 7 8 9", {8, 9}, {8, 9}},
+        {{3, 5, 6}, cmd::MoveDown, "0 1 2 4 3 5 6 7 8 9", {4, 5, 6}, {4, 5, 6, 7}},
+        {{0, 5}, cmd::MoveUp, "0 5 1 2 3 4 6 7 8 9", {0, 1}, {0, 1}},
     };
     for (const Case& c : cases) {
         Numbered(10);
@@ -381,6 +385,10 @@ TEST_F(ListWindow, MoveUpAndDownAsOneBlock)
         EXPECT_EQ(Order(), c.order);
         EXPECT_EQ(Selected(), c.after) << c.order;
         EXPECT_EQ(List().m_Modified, 1) << c.order;
+        QKeyEvent shift(QEvent::KeyPress, c.id == cmd::MoveDown ? Qt::Key_Down : Qt::Key_Up,
+                        Qt::ShiftModifier);
+        QApplication::sendEvent(m_Dlg->m_ListBox, &shift);
+        EXPECT_EQ(Selected(), c.shifted) << c.order;
     }
 }
 
