@@ -9,10 +9,12 @@
 #include "mainwnd/toolbarbutton.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QItemSelectionModel>
 
 #include <algorithm>
@@ -61,6 +63,16 @@ void CWallpaperDlg::OnFont()
     QFontDialog dlg(m_ListFont, this);
     dlg.setObjectName(QStringLiteral("fontDialog"));
     dlg.setOption(QFontDialog::DontUseNativeDialog);
+    // The list keeps face, size, weight and italic; underline and strike-out
+    // would be offered and then dropped.
+    const QList<QCheckBox*> effects = dlg.findChildren<QCheckBox*>();
+    for (QCheckBox* effect : effects) {
+        effect->setChecked(false);
+        if (auto* group = qobject_cast<QGroupBox*>(effect->parentWidget()))
+            group->hide();
+        else
+            effect->hide();
+    }
     if (dlg.exec() != QDialog::Accepted)
         return;
     const QFont chosen = dlg.selectedFont();
