@@ -65,14 +65,22 @@ void CWallpaperDlg::OnFont()
     dlg.setOption(QFontDialog::DontUseNativeDialog);
     // The list keeps face, size, weight and italic; underline and strike-out
     // would be offered and then dropped.
+    int effectsHeight = 0;
     const QList<QCheckBox*> effects = dlg.findChildren<QCheckBox*>();
     for (QCheckBox* effect : effects) {
         effect->setChecked(false);
-        if (auto* group = qobject_cast<QGroupBox*>(effect->parentWidget()))
+        if (auto* group = qobject_cast<QGroupBox*>(effect->parentWidget())) {
+            effectsHeight = std::max(effectsHeight, group->sizeHint().height());
             group->hide();
-        else
+        } else {
             effect->hide();
+        }
     }
+    // The sample beside them took its height from them.
+    const QList<QGroupBox*> groups = dlg.findChildren<QGroupBox*>();
+    for (QGroupBox* group : groups)
+        if (group->isVisibleTo(&dlg))
+            group->setMinimumHeight(effectsHeight);
     if (dlg.exec() != QDialog::Accepted)
         return;
     const QFont chosen = dlg.selectedFont();
