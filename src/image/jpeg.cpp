@@ -179,11 +179,16 @@ uint32_t Read32(const uint8_t* p, bool bigEndian)
                      : Read16(p + 2, false) << 16 | Read16(p, false);
 }
 
-// The APP1 segments are kept for their orientation tag; the EXIF block of
-// a camera is at most one segment of 64 KB.
+// The start of each APP1 segment is kept for the orientation tag. Cameras
+// put the first directory right after the TIFF header, so its few entries
+// lie in the first few hundred bytes; the rest of a block of up to 64 KB
+// (thumbnails, maker notes) is skipped by seeking, which keeps the probe of
+// a camera photo as cheap as of any other JPEG.
+constexpr unsigned kExifKept = 1024;
+
 void KeepExif(j_decompress_ptr cinfo)
 {
-    jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(cinfo, JPEG_APP0 + 1, kExifKept);
 }
 
 int OrientationOf(const jpeg_decompress_struct& cinfo)
