@@ -96,16 +96,6 @@ ParsedLine ParseLine(std::string_view line, bool version)
     return parsed;
 }
 
-void ForEachLine(std::string_view text, const std::function<bool(std::string_view)>& line)
-{
-    while (!text.empty()) {
-        const size_t nl = text.find('\n');
-        if (!line(text.substr(0, nl)) || nl == std::string_view::npos)
-            return;
-        text.remove_prefix(nl + 1);
-    }
-}
-
 class ListReader {
 public:
     ListReader(CWallpaperList& list, bool dontTest, const ListReadHooks& hooks)
@@ -234,57 +224,97 @@ void AppendNumber(std::string& out, long long value)
 
 } // namespace
 
-bool IsListText(std::string_view text)
-{
-    bool list = false;
-    ForEachLine(text, [&list](std::string_view line) {
-        const ParsedLine parsed = ParseLine(line, false);
-        list = parsed.versionLine || parsed.entry.has_value();
-        return !list;
-    });
-    return list;
-}
-
 void ReadListText(CWallpaperList& list, std::string_view text, bool dontTest,
                   const ListReadHooks& hooks)
 {
     ListReader reader(list, dontTest, hooks);
-    ForEachLine(text, [&reader](std::string_view line) {
-        reader.Line(line);
-        return true;
-    });
+    while (!text.empty()) {
+        const size_t nl = text.find('\n');
+        reader.Line(text.substr(0, nl));
+        if (nl == std::string_view::npos)
+            break;
+        text.remove_prefix(nl + 1);
+    }
     reader.Finish();
 }
+
+namespace {
+
+bool MakesAList(std::string_view line)
+{
+    const ParsedLine parsed = ParseLine(line, false);
+    return parsed.versionLine || parsed.entry.has_value();
+}
+
+// Whether the file holds one line that makes it a list, read in blocks so
+// that a large file of another kind (a film chosen through "All Files")
+// costs no more memory than a block.
+bool IsListFile(FILE* f)
+{
+    // No entry line is longer: a path is at most PATH_MAX bytes.
+    constexpr size_t kLongest = 2 * PATH_MAX;
+    char buf[65536];
+    std::string line;
+    bool overlong = false;
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        size_t start = 0;
+        while (start < n) {
+            const void* nl = std::memchr(buf + start, '\n', n - start);
+            const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - buf) : n;
+            if (!overlong) {
+                line.append(buf + start, end - start);
+                if (line.size() > kLongest) {
+                    overlong = true;
+                    line.clear();
+                }
+            }
+            if (!nl)
+                break;
+            if (!overlong && MakesAList(line))
+                return true;
+            line.clear();
+            overlong = false;
+            start = end + 1;
+        }
+    }
+    return !overlong && !line.empty() && MakesAList(line);
+}
+
+} // namespace
 
 ListReadResult ReadListFile(CWallpaperList& list, const std::string& path, bool dontTest,
                             const ListReadHooks& hooks)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    FILE* f = std::fopen(path.c_str(), "rbe");
+    if (!f)
         return ListReadResult::CannotOpen;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        close(fd);
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::fclose(f);
         return ListReadResult::CannotOpen;
     }
-    std::string text;
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) != 0) {
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            close(fd);
-            return ListReadResult::CannotOpen;
-        }
-        text.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
     // Checked before anything is asked or added: the caller keeps its list,
     // and a Save can never write a list over somebody's other file.
-    if (!IsListText(text))
-        return ListReadResult::NotAList;
-    ReadListText(list, text, dontTest, hooks);
+    const bool isList = IsListFile(f);
+    if (!isList || std::fseek(f, 0, SEEK_SET) != 0) {
+        const bool readError = std::ferror(f) != 0;
+        std::fclose(f);
+        return isList || readError ? ListReadResult::CannotOpen : ListReadResult::NotAList;
+    }
+    ListReader reader(list, dontTest, hooks);
+    char* line = nullptr;
+    size_t capacity = 0;
+    ssize_t n;
+    while ((n = getline(&line, &capacity, f)) > 0) {
+        std::string_view view(line, static_cast<size_t>(n));
+        if (view.back() == '\n')
+            view.remove_suffix(1);
+        reader.Line(view);
+    }
+    std::free(line);
+    std::fclose(f);
+    reader.Finish();
     return ListReadResult::Read;
 }
 

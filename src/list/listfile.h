@@ -54,8 +54,6 @@ enum class ListReadResult {
 // unchanged and nothing was asked.
 ListReadResult ReadListFile(CWallpaperList& list, const std::string& path, bool dontTest,
                             const ListReadHooks& hooks = {});
-// Whether text holds the version line or at least one line that is an entry.
-bool IsListText(std::string_view text);
 // The same for the contents of a list file already in memory.
 void ReadListText(CWallpaperList& list, std::string_view text, bool dontTest,
                   const ListReadHooks& hooks = {});

@@ -182,6 +182,11 @@ TEST(ListFile, AFileThatIsNoListIsRefusedBeforeAnythingIsAsked)
         {"zero width", "0 1 1 8 2 0 1 1 /gone.bmp\n", ListReadResult::NotAList},
         {"version only", "@Version=1.1\r\n", ListReadResult::Read},
         {"old entry after text", "notes\n1 1 1 8 2 0 1 1 /gone.bmp\n", ListReadResult::Read},
+        // Read in blocks: an entry across a block's end, after a line too long to be one.
+        {"entry after a long line", std::string(65530, 'x') + "\n1 1 1 8 2 0 1 1 /gone.bmp",
+         ListReadResult::Read},
+        {"one long line", std::string(200000, '1') + " 1 1 1 8 2 0 1 1 /x",
+         ListReadResult::NotAList},
     };
     testenv::TempDir dir;
     for (const auto& c : cases) {
