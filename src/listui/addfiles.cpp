@@ -7,6 +7,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
@@ -39,6 +41,46 @@ std::vector<DroppedFile> DroppedFiles(const QMimeData* mime)
     }
     return files;
 }
+
+// The names typed in a chooser's file name field: one, or several in quotes.
+QStringList TypedNames(const QString& text)
+{
+    if (!text.contains(QLatin1Char('"')))
+        return {text.trimmed()};
+    QStringList names;
+    const QStringList parts = text.split(QLatin1Char('"'));
+    for (qsizetype i = 1; i < parts.size(); i += 2)
+        names << parts[i];
+    return names;
+}
+
+// The chooser adds the default "bmp" only to a typed name that does not
+// exist as typed, so "README" or "photo" are taken as they are and, if no
+// picture, named as rejected instead of being refused as "README.bmp".
+class CAddFilesChooser : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QString suffix = defaultSuffix();
+        const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        bool allExist = edit && !edit->text().trimmed().isEmpty();
+        if (allExist) {
+            const QStringList names = TypedNames(edit->text());
+            for (const QString& name : names)
+                allExist = allExist && !name.isEmpty() &&
+                           QFileInfo::exists(directory().absoluteFilePath(name));
+        }
+        if (allExist)
+            setDefaultSuffix(QString());
+        QFileDialog::accept();
+        // selectedFiles() adds the suffix too: it comes back only if the
+        // chooser stays open.
+        if (isVisible())
+            setDefaultSuffix(suffix);
+    }
+};
 
 void ShowRejected(QWidget* parent, const RejectedFiles& rejected)
 {
@@ -93,7 +135,7 @@ void CWallpaperDlg::AddDroppedFiles(const std::vector<DroppedFile>& files, bool 
 
 void CWallpaperDlg::OnAddFiles()
 {
-    QFileDialog dlg(this, QStringLiteral("Add Wallpaper Files"));
+    CAddFilesChooser dlg(this, QStringLiteral("Add Wallpaper Files"));
     dlg.setObjectName(QStringLiteral("addFilesDialog"));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFiles);

@@ -199,6 +199,27 @@ TEST_F(ListWindow, AddFilesNamesNineRejectedFilesAndCountsTheRest)
     EXPECT_EQ(List().m_Modified, 1) << "but marked modified";
 }
 
+// A name typed without extension is taken as it is when that file exists,
+// and named as rejected when it is no picture.
+TEST_F(ListWindow, AddFilesTakesATypedNameOutsideTheFilterAsItIs)
+{
+    const std::string readme = Junk("README");
+    const std::string sea = Bmp("sea.bmp");
+    ModalAnswerer add;
+    add.Choose({readme}).Press(QMessageBox::Ok);
+    Run(cmd::AddFiles, add);
+    ASSERT_EQ(add.Seen().size(), 2u);
+    EXPECT_EQ(add.Seen()[1].text.toStdString(),
+              "The following file is not a valid Windows BMP file:\n" + readme);
+
+    // A name that does not exist as typed still gets the default extension.
+    ModalAnswerer bare;
+    bare.Choose({m_Dir.file("sea")});
+    Run(cmd::AddFiles, bare);
+    EXPECT_EQ(Order(), "sea.bmp");
+    EXPECT_EQ(List().GetAt(0).m_Path, sea);
+}
+
 TEST_F(ListWindow, DropShowsProgressAndReportsRejectedFiles)
 {
     std::vector<std::string> junk;
