@@ -18,6 +18,8 @@ test_pkgs=(
   clang libclang-rt-14-dev
   xdotool trayer xfconf
   libjpeg-turbo-progs feh hyperfine
+  dpkg-dev file man-db desktop-file-utils appstream shared-mime-info
+  e2fsprogs mount
 )
 
 want=("${run_pkgs[@]}")

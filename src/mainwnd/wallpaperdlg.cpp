@@ -1,6 +1,7 @@
 #include "mainwnd/wallpaperdlg.h"
 
 #include "app/commands.h"
+#include "app/settingsdamage.h"
 #include "engine/applier.h"
 #include "listui/quickfindindex.h"
 #include "platform/desktop.h"
@@ -131,7 +132,7 @@ void CWallpaperDlg::OnCommand(int id)
         OnAbout();
         return;
     }
-    if (OnWindowCommand(id) || OnDesktopCommand(id) || OnListCommand(id))
+    if (OnWindowCommand(id) || OnDesktopCommand(id) || OnListCommand(id) || OnMenuCommand(id))
         return;
 }
 
@@ -184,6 +185,7 @@ void CWallpaperDlg::LoadSettings()
     if (QScreen* s = QGuiApplication::primaryScreen())
         env.screenBitsPerPixel = s->depth();
     ::LoadSettings(m_Settings, env);
+    ShowSettingsDamage(this);
     if (m_Settings.WindowPos) {
         const WindowRect& r = *m_Settings.WindowPos;
         setGeometry(int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top));
