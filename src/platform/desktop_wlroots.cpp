@@ -9,6 +9,7 @@
 // link of that kind in our data folder.
 
 #include "platform/desktop_backends.h"
+#include "platform/desktopcolor.h"
 #include "platform/paths.h"
 #include "platform/shownfile.h"
 
@@ -31,10 +32,7 @@ constexpr int kTimeoutMs = 5000;
 
 QString ColorText(uint32_t color)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", color & 0xff, (color >> 8) & 0xff,
-                  (color >> 16) & 0xff);
-    return QString::fromLatin1(text);
+    return QString::fromStdString(DesktopColorHex(color));
 }
 
 QString Mode(const DesktopPicture& picture)
