@@ -55,7 +55,10 @@ bool Fail(std::string* error, const std::string& why)
 std::vector<MonitorRect> DesktopMonitors()
 {
     std::vector<MonitorRect> out;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    // The offscreen platform's screen is made up; the display's own size
+    // is the one that counts then.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+        QGuiApplication::platformName() != QLatin1String("offscreen")) {
         for (QScreen* screen : QGuiApplication::screens()) {
             const qreal ratio = screen->devicePixelRatio();
             const QRect g = screen->geometry();
