@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace platform {
 
@@ -158,6 +159,9 @@ public:
         g_settings_apply(settings.get());
         g_settings_sync();
         m_Shown.Commit();
+        // The desktop has its own name for the laid-out picture.
+        if (source != picture.path)
+            ::unlink(source.c_str());
         return true;
     }
 

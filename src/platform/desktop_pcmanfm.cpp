@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -71,6 +73,9 @@ public:
             return Fail(error, why);
         }
         m_Shown.Commit();
+        // The desktop has its own name for the laid-out picture.
+        if (source != picture.path)
+            ::unlink(source.c_str());
         m_Last = picture;
         m_HasLast = true;
         return true;

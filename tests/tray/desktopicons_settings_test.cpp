@@ -33,6 +33,8 @@ TEST(SettingsDesktopIcons, GSettingsKeyIsLookedUpFirstAndFollowsTheToggle)
 )"));
     ASSERT_EQ(testenv::RunCommand({"glib-compile-schemas", schemas.path()}), 0);
     setenv("GSETTINGS_SCHEMA_DIR", schemas.path().c_str(), 1);
+    // Nemo's and MATE's installed schemas must not be seen.
+    setenv("XDG_DATA_DIRS", schemas.path().c_str(), 1);
     setenv("GSETTINGS_BACKEND", "keyfile", 1);
 
     // Neither a missing schema nor a key of another type may reach GSettings,
