@@ -83,7 +83,7 @@ std::unique_ptr<DesktopIcons> CreateDesktopIcons()
     else if (choice == "mate")
         icons = CreateGSettingsDesktopIcons("org.mate.background", "show-desktop-icons");
     else if (choice == "nemo")
-        icons = CreateGSettingsDesktopIcons("org.nemo.desktop", "show-desktop-icons");
+        icons = CreateNemoDesktopIcons();
     else if (choice == "none")
         return nullptr;
     // A desktop whose setting is missing may still have a desktop window.

@@ -41,6 +41,9 @@ std::unique_ptr<DesktopIcons> CreateDesktopIcons();
 
 std::unique_ptr<DesktopIcons> CreateX11DesktopIcons();
 std::unique_ptr<DesktopIcons> CreateXfceDesktopIcons();
+// Nemo's desktop-layout, or its older show-desktop-icons; null without
+// either.
+std::unique_ptr<DesktopIcons> CreateNemoDesktopIcons();
 // Null when the schema or the key is not installed.
 std::unique_ptr<DesktopIcons> CreateGSettingsDesktopIcons(const std::string& schema,
                                                           const std::string& key);
