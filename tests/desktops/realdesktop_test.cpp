@@ -15,6 +15,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -124,8 +125,33 @@ struct Spot {
 
 struct Case {
     const char* program;
-    const char* desktopArg;
+    std::vector<std::string> args;
+    const char* currentDesktop; // XDG_CURRENT_DESKTOP, or null
+    const char* backend;        // the back end the session gets
+    bool iconsHide;             // through a setting of the desktop's own
 };
+
+// Any pixel of the icon column at the left that is not the desktop's colour.
+bool IconsDrawn()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const int w = 70, h = 200;
+    xcb_get_image_reply_t* r = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0, w, h, ~0u), nullptr);
+    bool drawn = false;
+    if (r && xcb_get_image_data_length(r) >= w * h * 4) {
+        const uint8_t* p = xcb_get_image_data(r);
+        for (int i = 0; i < w * h && !drawn; ++i) {
+            uint32_t v;
+            std::memcpy(&v, p + 4 * i, 4);
+            drawn = (v & 0xffffff) != kBlue;
+        }
+    }
+    std::free(r);
+    xcb_disconnect(c);
+    return drawn;
+}
 
 class RealDesktop : public ::testing::TestWithParam<Case> {
 protected:
@@ -141,15 +167,21 @@ protected:
         m_Server.Export();
         unsetenv("TAVREL32_DESKTOP");
         unsetenv("TAVREL32_DESKTOP_ICONS");
-        unsetenv("XDG_CURRENT_DESKTOP");
+        if (GetParam().currentDesktop)
+            setenv("XDG_CURRENT_DESKTOP", GetParam().currentDesktop, 1);
+        else
+            unsetenv("XDG_CURRENT_DESKTOP");
+        // Caja reads the settings this process writes.
+        setenv("GSETTINGS_BACKEND", "keyfile", 1);
         unsetenv("WAYLAND_DISPLAY");
         platform::SetScreenSizeOverride({kW, kH});
         platform::SetActiveDesktop(nullptr);
         SetCurrentWallpaperSource("");
         SetJpegQuantize(0);
         // The test's own Qt runs offscreen; the desktop must not.
-        m_Desktop = std::make_unique<Child>(std::vector<std::string>{
-            "env", "QT_QPA_PLATFORM=xcb", GetParam().program, GetParam().desktopArg});
+        std::vector<std::string> argv{"env", "QT_QPA_PLATFORM=xcb", GetParam().program};
+        argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+        m_Desktop = std::make_unique<Child>(argv);
         ASSERT_TRUE(WaitFor([] {
             const auto w = platform::FindDesktopWindow();
             return w && w->covers;
@@ -198,7 +230,7 @@ protected:
 
 TEST_P(RealDesktop, ShowsEachModeWhereTheRootWouldBeHidden)
 {
-    EXPECT_EQ(platform::ActiveDesktop().Name(), GetParam().program);
+    EXPECT_EQ(platform::ActiveDesktop().Name(), GetParam().backend);
     // Away from the icons at the top left.
     Apply(0); // centred on its colour
     ExpectScreen({{150, 120, kRed}, {170, 120, kGreen}, {300, 220, kBlue}, {150, 200, kBlue}});
@@ -213,8 +245,21 @@ TEST_P(RealDesktop, IconToggleLeavesTheWallpaperInPlace)
     Apply(0);
     ExpectScreen({{150, 120, kRed}, {300, 220, kBlue}});
     std::unique_ptr<platform::DesktopIcons> icons = platform::CreateDesktopIcons();
-    int hidden = 0;
     ASSERT_TRUE(icons);
+    int hidden = 0;
+    if (GetParam().iconsHide) {
+        // caja -n leaves when its desktop goes, and the root then shows
+        // what caja put there at its start; a MATE session keeps caja.
+        if (std::string(GetParam().program) == "caja")
+            GTEST_SKIP() << "caja -n ends with its desktop";
+        ASSERT_TRUE(WaitFor(IconsDrawn));
+        ASSERT_TRUE(platform::ToggleDesktopIcons(*icons, &hidden));
+        EXPECT_EQ(hidden, 1);
+        EXPECT_TRUE(WaitFor([] { return !IconsDrawn(); })) << "the icons stayed";
+        ExpectScreen({{150, 120, kRed}, {300, 220, kBlue}});
+        return;
+    }
+    // Their window draws the wallpaper too: it is left alone.
     EXPECT_FALSE(platform::ToggleDesktopIcons(*icons, &hidden));
     EXPECT_EQ(hidden, 0);
     EXPECT_NE(icons->NotAvailableReason().find(GetParam().program), std::string::npos);
@@ -241,12 +286,15 @@ TEST_P(RealDesktop, RootUnderTheirWindowIsReportedAsNotShown)
                              ", which Tavrel 32 cannot tell to change its wallpaper");
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RealDesktop,
-                         ::testing::Values(Case{"pcmanfm", "--desktop"},
-                                           Case{"pcmanfm-qt", "--desktop"}),
-                         [](const auto& info) {
-                             return std::string(info.param.program) == "pcmanfm" ? "pcmanfm"
-                                                                                 : "pcmanfm_qt";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, RealDesktop,
+    ::testing::Values(Case{"pcmanfm", {"--desktop"}, nullptr, "pcmanfm", false},
+                      Case{"pcmanfm-qt", {"--desktop"}, nullptr, "pcmanfm-qt", false},
+                      Case{"caja", {"-n", "--force-desktop"}, "MATE", "mate", true}),
+    [](const auto& info) {
+        std::string name = info.param.program;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 } // namespace
