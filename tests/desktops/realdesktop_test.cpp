@@ -290,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, RealDesktop,
     ::testing::Values(Case{"pcmanfm", {"--desktop"}, nullptr, "pcmanfm", false},
                       Case{"pcmanfm-qt", {"--desktop"}, nullptr, "pcmanfm-qt", false},
-                      Case{"caja", {"-n", "--force-desktop"}, "MATE", "mate", true}),
+                      Case{"caja", {"-n", "--force-desktop"}, "MATE", "mate", true},
+                      Case{"xfdesktop", {}, "XFCE", "xfce", true}),
     [](const auto& info) {
         std::string name = info.param.program;
         std::replace(name.begin(), name.end(), '-', '_');
