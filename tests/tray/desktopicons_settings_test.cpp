@@ -163,3 +163,20 @@ TEST(SettingsDesktopIcons, XfceStyleZeroHidesAndTheDefaultStyleShows)
     ASSERT_TRUE(ToggleDesktopIcons(*icons, &hidden));
     EXPECT_EQ(StoredStyle(), 1);
 }
+
+// Plasma paints its wallpaper in the window that carries its icons: the
+// toggle must leave it alone and say why, whatever the display.
+TEST(SettingsDesktopIcons, PlasmaIsNeverHidden)
+{
+    unsetenv("TAVREL32_DESKTOP_ICONS");
+    setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
+    std::unique_ptr<DesktopIcons> icons = CreateDesktopIcons();
+    unsetenv("XDG_CURRENT_DESKTOP");
+    ASSERT_NE(icons, nullptr);
+    int hidden = 0;
+    EXPECT_FALSE(ToggleDesktopIcons(*icons, &hidden));
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(icons->NotAvailableReason(),
+              "Hiding the desktop icons is not available here: KDE Plasma draws the wallpaper in "
+              "the same window as the icons.");
+}
