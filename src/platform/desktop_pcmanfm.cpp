@@ -6,6 +6,7 @@
 
 #include "platform/composedpicture.h"
 #include "platform/desktop_backends.h"
+#include "platform/desktopwindow.h"
 #include "platform/shownfile.h"
 
 #include <QFile>
@@ -44,6 +45,18 @@ public:
 
     bool Show(const DesktopPicture& picture, std::string* error) override
     {
+        // Without its desktop running, a second pcmanfm would become the
+        // desktop's stand-in and only show an error box; the root window is
+        // what the screen shows then.
+        const std::optional<DesktopWindowInfo> window = FindDesktopWindow();
+        if (!window || window->program != m_Program.command) {
+            if (!m_Root)
+                m_Root = CreateX11RootBackend();
+            if (!m_Root)
+                return Fail(error,
+                            std::string("the desktop of ") + m_Program.command + " is not running");
+            return m_Root->Show(picture, error);
+        }
         std::string why;
         std::string source = picture.path;
         QString mode = picture.tile         ? QStringLiteral("tile")
@@ -121,6 +134,7 @@ private:
     }
 
     Program m_Program;
+    std::unique_ptr<DesktopBackend> m_Root;
     ShownFile m_Shown;
     DesktopPicture m_Last;
     bool m_HasLast = false;

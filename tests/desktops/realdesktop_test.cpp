@@ -286,6 +286,33 @@ TEST_P(RealDesktop, RootUnderTheirWindowIsReportedAsNotShown)
                              ", which Tavrel 32 cannot tell to change its wallpaper");
 }
 
+// A session that names LXDE before (or without) its desktop: the root
+// window is painted instead of a pcmanfm that would only show an error box.
+TEST(PcmanfmNotRunning, RootWindowShowsThePicture)
+{
+    if (!OnPath("pcmanfm"))
+        GTEST_SKIP() << "pcmanfm is not installed (tools/install-deps.sh test)";
+    testenv::PrivateHome home;
+    testenv::XServer server({kW, kH, false, false});
+    if (server.Display().empty())
+        GTEST_SKIP() << "Xvfb could not be started";
+    server.Export();
+    setenv("TAVREL32_DESKTOP", "pcmanfm", 1);
+    platform::SetScreenSizeOverride({kW, kH});
+    platform::SetActiveDesktop(nullptr);
+    CWallpaperEntry e;
+    e.m_Path = WriteHalves(home.path() + "/halves.bmp");
+    e.m_ImageType = 1;
+    e.m_TileMode = 1;
+    const ApplyResult r = ApplyEntry(e, 0, 0, 0);
+    EXPECT_TRUE(r.changed) << r.message;
+    EXPECT_EQ(ScreenPixel(5, 5), kRed);
+    EXPECT_EQ(ScreenPixel(25, 5), kGreen);
+    unsetenv("TAVREL32_DESKTOP");
+    platform::SetActiveDesktop(nullptr);
+    platform::SetScreenSizeOverride({0, 0});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Programs, RealDesktop,
     ::testing::Values(Case{"pcmanfm", {"--desktop"}, nullptr, "pcmanfm", false},
