@@ -13,7 +13,8 @@ struct DesktopWindowInfo {
     // The program that owns it: the command name of its _NET_WM_PID, else
     // the class of its WM_CLASS; empty when neither is known.
     std::string program;
-    // Mapped and as large as the screen, so the root window cannot be seen.
+    // The mapped desktop windows of other programs (one per monitor, say)
+    // are together as large as the screen, so the root cannot be seen.
     bool covers = false;
 };
 

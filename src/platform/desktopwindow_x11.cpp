@@ -97,6 +97,9 @@ std::optional<DesktopWindowInfo> FindDesktopWindow()
         const Atoms a{Atom(c, "_NET_WM_WINDOW_TYPE"), Atom(c, "_NET_WM_WINDOW_TYPE_DESKTOP"),
                       Atom(c, "_NET_WM_PID")};
         if (a.type != XCB_ATOM_NONE && a.desktop != XCB_ATOM_NONE) {
+            // A desktop program may lay one window over each monitor: they
+            // cover the screen together. The first one names the program.
+            uint64_t covered = 0;
             for (xcb_window_t top : Children(c, screen->root)) {
                 std::vector<xcb_window_t> candidates{top};
                 for (xcb_window_t inner : Children(c, top))
@@ -105,25 +108,25 @@ std::optional<DesktopWindowInfo> FindDesktopWindow()
                     if (!IsDesktop(c, a, w))
                         continue;
                     long pid = 0;
-                    DesktopWindowInfo info;
-                    info.program = ProgramOf(c, a, w, &pid);
+                    const std::string program = ProgramOf(c, a, w, &pid);
                     if (pid == static_cast<long>(::getpid()))
                         continue;
+                    if (!found)
+                        found = DesktopWindowInfo{program, false};
                     xcb_get_window_attributes_reply_t* attr = xcb_get_window_attributes_reply(
                         c, xcb_get_window_attributes(c, top), nullptr);
                     xcb_get_geometry_reply_t* geo =
                         xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
-                    info.covers = attr && attr->map_state == XCB_MAP_STATE_VIEWABLE && geo &&
-                                  geo->width >= screen->width_in_pixels &&
-                                  geo->height >= screen->height_in_pixels;
+                    if (attr && attr->map_state == XCB_MAP_STATE_VIEWABLE && geo)
+                        covered += uint64_t(geo->width) * geo->height;
                     std::free(attr);
                     std::free(geo);
-                    found = info;
                     break;
                 }
-                if (found)
-                    break;
             }
+            if (found)
+                found->covers =
+                    covered >= uint64_t(screen->width_in_pixels) * screen->height_in_pixels;
         }
     }
     xcb_disconnect(c);
