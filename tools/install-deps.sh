@@ -17,6 +17,7 @@ test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xdotool trayer xfconf
+  pcmanfm pcmanfm-qt caja nemo xfdesktop4 gnome-settings-daemon-common gsettings-desktop-schemas
   libjpeg-turbo-progs feh hyperfine
   dpkg-dev file man-db desktop-file-utils appstream shared-mime-info
   e2fsprogs mount

@@ -8,23 +8,44 @@
 
 #include <QMessageBox>
 
+#include <cstdio>
+
 // The commands that act on the desktop itself: the desktop icons, Clear
 // wallpaper and the logon screen's wallpaper.
 
-void CWallpaperDlg::OnHideDesktopIcons()
+namespace {
+
+// Toggles the icons; where this desktop cannot hide them on their own, the
+// user is told why (the start-up toggle says it on stderr).
+void ToggleIcons(QWidget* window, int* hiddenFlag, bool atStart)
 {
     if (GetOsVersion() < 400)
         return;
     std::unique_ptr<platform::DesktopIcons> icons = platform::CreateDesktopIcons();
-    if (icons)
-        platform::ToggleDesktopIcons(*icons, &m_Settings.m_ProgManHidden);
+    if (!icons || platform::ToggleDesktopIcons(*icons, hiddenFlag))
+        return;
+    const std::string reason = icons->NotAvailableReason();
+    if (reason.empty())
+        return;
+    if (atStart)
+        std::fprintf(stderr, "tavrel32: %s\n", reason.c_str());
+    else
+        QMessageBox::information(window, QStringLiteral("Tavrel 32"),
+                                 QString::fromStdString(reason));
+}
+
+} // namespace
+
+void CWallpaperDlg::OnHideDesktopIcons()
+{
+    ToggleIcons(this, &m_Settings.m_ProgManHidden, false);
 }
 
 // The start-up toggle: icons that are still hidden from the last run come
 // back, shown ones are hidden again.
 void CWallpaperDlg::ApplyDesktopIconsAtStart()
 {
-    OnHideDesktopIcons();
+    ToggleIcons(this, &m_Settings.m_ProgManHidden, true);
 }
 
 void CWallpaperDlg::OnClearWallpaper()

@@ -30,6 +30,12 @@ void CWallpaperDlg::RegisterHotKeys()
         // open a message box.
         connect(m_HotKeys, &platform::GlobalHotKeys::activated, this, &CWallpaperDlg::OnHotKey,
                 Qt::QueuedConnection);
+        // Where the desktop runs the program for a shortcut, these options
+        // reach the running instance.
+        m_HotKeys->SetRemoteOption(cmd::HotKeyNext, "--next");
+        m_HotKeys->SetRemoteOption(cmd::NextWallpaper, "--next");
+        m_HotKeys->SetRemoteOption(cmd::HotKeyPrevious, "--previous");
+        m_HotKeys->SetRemoteOption(cmd::PreviousWallpaper, "--previous");
     }
     UnregisterHotKeys();
     // Results are not examined: a combination held by another program, or a

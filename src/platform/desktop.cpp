@@ -1,6 +1,7 @@
 #include "platform/desktop.h"
 
 #include "platform/desktop_backends.h"
+#include "platform/desktopwindow.h"
 #include "platform/registry.h"
 
 #include <QGuiApplication>
@@ -65,7 +66,8 @@ std::string FromCurrentDesktop(const std::string& list)
     static const std::pair<const char*, const char*> kNames[] = {
         {"GNOME", "gnome"},       {"Unity", "gnome"}, {"X-Cinnamon", "cinnamon"},
         {"Cinnamon", "cinnamon"}, {"MATE", "mate"},   {"XFCE", "xfce"},
-        {"KDE", "kde"},           {"sway", "sway"},
+        {"KDE", "kde"},           {"sway", "sway"},   {"LXDE", "pcmanfm"},
+        {"LXQt", "pcmanfm-qt"},
     };
     size_t pos = 0;
     while (pos <= list.size()) {
@@ -93,8 +95,14 @@ std::string DetectFromSession()
         return "sway";
     if (wayland)
         return "wlroots";
-    if (!Env("DISPLAY").empty())
+    if (!Env("DISPLAY").empty()) {
+        // A desktop window we can talk to stands over the root window.
+        if (std::optional<DesktopWindowInfo> window = FindDesktopWindow()) {
+            if (window->program == "pcmanfm" || window->program == "pcmanfm-qt")
+                return window->program;
+        }
         return "x11root";
+    }
     return "none";
 }
 
@@ -158,6 +166,10 @@ std::unique_ptr<DesktopBackend> CreateDesktopBackend(const std::string& name)
         return CreateSwayBackend();
     if (name == "wlroots")
         return CreateWlrootsBackend();
+    if (name == "pcmanfm")
+        return CreatePcmanfmBackend();
+    if (name == "pcmanfm-qt")
+        return CreatePcmanfmQtBackend();
     if (name == "none")
         return std::make_unique<CNoDesktop>(kNoDesktop);
     return nullptr;

@@ -2,9 +2,10 @@
 
 // The desktop: what stands in for the system's wallpaper call, its desktop
 // colour and its screen size. One back end per kind of desktop (X11 root
-// window, GNOME, Cinnamon, MATE, XFCE, KDE Plasma, wlroots), chosen once
-// from the running desktop; TAVREL32_DESKTOP=x11root|gnome|cinnamon|mate|
-// xfce|kde|sway|wlroots|none forces one.
+// window, GNOME, Cinnamon, MATE, XFCE, KDE Plasma, wlroots, LXDE's pcmanfm,
+// LXQt's pcmanfm-qt), chosen once from the running desktop;
+// TAVREL32_DESKTOP=x11root|gnome|cinnamon|mate|xfce|kde|sway|wlroots|
+// pcmanfm|pcmanfm-qt|none forces one.
 
 #include <cstdint>
 #include <functional>
@@ -20,8 +21,8 @@ namespace platform {
 struct DesktopPicture {
     std::string path; // a BMP file; empty removes the picture
     bool tile = false;
-    int style = 0;        // 0 centre (or tile when `tile`), 2 stretch
-    uint32_t color = 0;   // 0x00BBGGRR, shown around a centred picture
+    int style = 0;      // 0 centre (or tile when `tile`), 2 stretch
+    uint32_t color = 0; // 0x00BBGGRR, shown around a centred picture
 };
 
 class DesktopBackend {

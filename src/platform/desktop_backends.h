@@ -10,14 +10,16 @@
 
 namespace platform {
 
-std::unique_ptr<DesktopBackend> CreateX11RootBackend();  // desktop_x11root.cpp
-std::unique_ptr<DesktopBackend> CreateGnomeBackend();    // desktop_gsettings.cpp
-std::unique_ptr<DesktopBackend> CreateCinnamonBackend(); // desktop_gsettings.cpp
-std::unique_ptr<DesktopBackend> CreateMateBackend();     // desktop_gsettings.cpp
-std::unique_ptr<DesktopBackend> CreateXfceBackend();     // desktop_xfce.cpp
-std::unique_ptr<DesktopBackend> CreateKdeBackend();      // desktop_kde.cpp
-std::unique_ptr<DesktopBackend> CreateSwayBackend();     // desktop_wlroots.cpp
-std::unique_ptr<DesktopBackend> CreateWlrootsBackend();  // desktop_wlroots.cpp
+std::unique_ptr<DesktopBackend> CreateX11RootBackend();   // desktop_x11root.cpp
+std::unique_ptr<DesktopBackend> CreateGnomeBackend();     // desktop_gsettings.cpp
+std::unique_ptr<DesktopBackend> CreateCinnamonBackend();  // desktop_gsettings.cpp
+std::unique_ptr<DesktopBackend> CreateMateBackend();      // desktop_gsettings.cpp
+std::unique_ptr<DesktopBackend> CreateXfceBackend();      // desktop_xfce.cpp
+std::unique_ptr<DesktopBackend> CreateKdeBackend();       // desktop_kde.cpp
+std::unique_ptr<DesktopBackend> CreateSwayBackend();      // desktop_wlroots.cpp
+std::unique_ptr<DesktopBackend> CreateWlrootsBackend();   // desktop_wlroots.cpp
+std::unique_ptr<DesktopBackend> CreatePcmanfmBackend();   // desktop_pcmanfm.cpp
+std::unique_ptr<DesktopBackend> CreatePcmanfmQtBackend(); // desktop_pcmanfm.cpp
 
 // The X display's primary monitor (or its whole screen), for
 // PrimaryScreenSize when no QGuiApplication runs; nothing without a display.

@@ -4,13 +4,17 @@
 #include <gio/gio.h>
 #include <gio/gsettingsbackend.h>
 
+#include "platform/composedpicture.h"
 #include "platform/desktop_backends.h"
+#include "platform/desktopcolor.h"
 #include "platform/hexdigit.h"
+#include "platform/paths.h"
 #include "platform/shownfile.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace platform {
 
@@ -23,13 +27,17 @@ struct Desktop {
     const char* pictureKey; // a file:// URI, or a plain path for MATE
     bool pictureIsUri;
     bool hasNone; // picture-options knows "none"
+    // Paints its own black around a centred picture, whatever primary-color
+    // says: it gets the picture laid out at screen size instead.
+    bool ignoresColor;
 };
 
-constexpr Desktop kGnome{"gnome",       "GNOME", "org.gnome.desktop.background",
-                         "picture-uri", true,    true};
-constexpr Desktop kCinnamon{"cinnamon",    "Cinnamon", "org.cinnamon.desktop.background",
-                            "picture-uri", true,       true};
-constexpr Desktop kMate{"mate", "MATE", "org.mate.background", "picture-filename", false, false};
+constexpr Desktop kGnome{"gnome", "GNOME", "org.gnome.desktop.background", "picture-uri", true,
+                         true,    true};
+constexpr Desktop kCinnamon{
+    "cinnamon", "Cinnamon", "org.cinnamon.desktop.background", "picture-uri", true, true, false};
+constexpr Desktop kMate{"mate", "MATE", "org.mate.background", "picture-filename", false,
+                        false,  false};
 
 constexpr const char kDarkKey[] = "picture-uri-dark";
 
@@ -61,15 +69,6 @@ using SettingsPtr = GPtr<GSettings, UnrefObject>;
 using SchemaPtr = GPtr<GSettingsSchema, g_settings_schema_unref>;
 using KeyPtr = GPtr<GSettingsSchemaKey, g_settings_schema_key_unref>;
 using CharsPtr = GPtr<char, FreeChars>;
-
-std::string ColorText(uint32_t color)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", color & 0xff, (color >> 8) & 0xff,
-                  (color >> 16) & 0xff);
-    return text;
-}
-
 
 // "#rgb", "#rrggbb" and the "#rrrrggggbbbb" that older tools stored.
 std::optional<uint32_t> ParseColor(const char* text)
@@ -110,7 +109,17 @@ public:
         if (!schema || !RequireKeys(schema.get(), &why) || !CheckSessionBus(&why))
             return Fail(error, why);
 
-        std::optional<std::string> shown = m_Shown.Prepare(picture.path, &why);
+        const bool centred = !picture.path.empty() && !picture.tile && picture.style != 2;
+        std::string source = picture.path;
+        size_t monitors = 1;
+        if (centred && m_Desktop.ignoresColor) {
+            const std::vector<MonitorRect> rects = DesktopMonitors();
+            monitors = rects.size();
+            source = DataDir() + "/cmp$$$.bmp";
+            if (!ComposeCentred(picture, rects, source, &why))
+                return Fail(error, why);
+        }
+        std::optional<std::string> shown = m_Shown.Prepare(source, &why);
         if (!shown)
             return Fail(error, why);
         std::string value = *shown;
@@ -129,6 +138,7 @@ public:
         const char* option = picture.path.empty() && m_Desktop.hasNone ? "none"
                              : picture.tile                            ? "wallpaper"
                              : picture.style == 2                      ? "stretched"
+                             : monitors > 1                            ? "spanned"
                                                                        : "centered";
 
         SettingsPtr settings(g_settings_new_full(schema.get(), nullptr, nullptr));
@@ -138,7 +148,8 @@ public:
         if (ok && m_Desktop.pictureIsUri && HasStringKey(schema.get(), kDarkKey))
             ok = Set(schema.get(), settings.get(), kDarkKey, value, &why);
         ok = ok && Set(schema.get(), settings.get(), "picture-options", option, &why) &&
-             Set(schema.get(), settings.get(), "primary-color", ColorText(picture.color), &why) &&
+             Set(schema.get(), settings.get(), "primary-color", DesktopColorHex(picture.color),
+                 &why) &&
              Set(schema.get(), settings.get(), "color-shading-type", "solid", &why);
         if (!ok) {
             g_settings_revert(settings.get());
@@ -148,6 +159,9 @@ public:
         g_settings_apply(settings.get());
         g_settings_sync();
         m_Shown.Commit();
+        // The desktop has its own name for the laid-out picture.
+        if (source != picture.path)
+            ::unlink(source.c_str());
         return true;
     }
 
@@ -170,7 +184,7 @@ public:
             return Fail(error, why);
         SettingsPtr settings(g_settings_new_full(schema.get(), nullptr, nullptr));
         g_settings_delay(settings.get());
-        if (!Set(schema.get(), settings.get(), "primary-color", ColorText(color), &why) ||
+        if (!Set(schema.get(), settings.get(), "primary-color", DesktopColorHex(color), &why) ||
             !Set(schema.get(), settings.get(), "color-shading-type", "solid", &why)) {
             g_settings_revert(settings.get());
             return Fail(error, why);

@@ -4,6 +4,7 @@
 // a string literal: no file name can change what the script does.
 
 #include "platform/desktop_backends.h"
+#include "platform/desktopcolor.h"
 #include "platform/shownfile.h"
 
 #include <QDBusConnection>
@@ -26,10 +27,7 @@ enum FillMode { kStretch = 0, kTile = 3, kPad = 6 };
 
 QString ColorText(uint32_t color)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", color & 0xff, (color >> 8) & 0xff,
-                  (color >> 16) & 0xff);
-    return QString::fromLatin1(text);
+    return QString::fromStdString(DesktopColorHex(color));
 }
 
 // A file:// URI made from the path's bytes; going through QString first

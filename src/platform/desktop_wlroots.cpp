@@ -9,12 +9,19 @@
 // link of that kind in our data folder.
 
 #include "platform/desktop_backends.h"
+#include "platform/desktopcolor.h"
 #include "platform/paths.h"
 #include "platform/shownfile.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QStringList>
+
+#include <cstring>
+#include <functional>
 
 #include <csignal>
 #include <cstdio>
@@ -31,10 +38,7 @@ constexpr int kTimeoutMs = 5000;
 
 QString ColorText(uint32_t color)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", color & 0xff, (color >> 8) & 0xff,
-                  (color >> 16) & 0xff);
-    return QString::fromLatin1(text);
+    return QString::fromStdString(DesktopColorHex(color));
 }
 
 QString Mode(const DesktopPicture& picture)
@@ -64,8 +68,84 @@ bool Fail(std::string* error, const std::string& why)
     return false;
 }
 
+// sway forgets `output * bg` when its configuration is reloaded: a
+// subscription to its workspace events (the "reload" change) has the
+// picture shown again. The connection goes with sway; the next change
+// after sway starts again makes a new one.
+class CSwayReloadWatch : public QObject {
+public:
+    explicit CSwayReloadWatch(std::function<void()> onReload) : m_OnReload(std::move(onReload))
+    {
+        connect(&m_Socket, &QLocalSocket::readyRead, this, &CSwayReloadWatch::Read);
+    }
+
+    void Ensure()
+    {
+        if (m_Socket.state() != QLocalSocket::UnconnectedState)
+            return;
+        const QByteArray path = qgetenv("SWAYSOCK");
+        if (path.isEmpty())
+            return;
+        m_Buffer.clear();
+        m_Socket.connectToServer(QFile::decodeName(path));
+        if (!m_Socket.waitForConnected(kTimeoutMs))
+            return;
+        Send(kSubscribe, QByteArrayLiteral("[\"workspace\"]"));
+    }
+
+private:
+    static constexpr quint32 kSubscribe = 2;
+    static constexpr quint32 kWorkspaceEvent = 0x80000000u;
+    static constexpr int kHeader = 14; // "i3-ipc", length, type
+
+    void Send(quint32 type, const QByteArray& payload)
+    {
+        QByteArray message("i3-ipc");
+        const quint32 length = static_cast<quint32>(payload.size());
+        message.append(reinterpret_cast<const char*>(&length), 4);
+        message.append(reinterpret_cast<const char*>(&type), 4);
+        message.append(payload);
+        m_Socket.write(message);
+        m_Socket.flush();
+    }
+
+    void Read()
+    {
+        m_Buffer.append(m_Socket.readAll());
+        while (m_Buffer.size() >= kHeader) {
+            if (!m_Buffer.startsWith("i3-ipc")) {
+                m_Socket.abort();
+                m_Buffer.clear();
+                return;
+            }
+            quint32 length = 0, type = 0;
+            std::memcpy(&length, m_Buffer.constData() + 6, 4);
+            std::memcpy(&type, m_Buffer.constData() + 10, 4);
+            if (m_Buffer.size() < kHeader + static_cast<qsizetype>(length))
+                return;
+            const QByteArray payload = m_Buffer.mid(kHeader, length);
+            m_Buffer.remove(0, kHeader + length);
+            if (type == kWorkspaceEvent && QJsonDocument::fromJson(payload).object().value(
+                                               QLatin1String("change")) == QLatin1String("reload"))
+                m_OnReload();
+        }
+    }
+
+    std::function<void()> m_OnReload;
+    QLocalSocket m_Socket;
+    QByteArray m_Buffer;
+};
+
 class CSwayDesktop : public DesktopBackend {
 public:
+    CSwayDesktop()
+        : m_Watch([this] {
+              std::string why;
+              if (m_HasLast && !Run(BgArgs(m_Last.path, m_Last), &why))
+                  std::fprintf(stderr, "tavrel32: %s\n", why.c_str());
+          })
+    {}
+
     std::string Name() const override { return "sway"; }
 
     bool Show(const DesktopPicture& picture, std::string* error) override
@@ -82,6 +162,7 @@ public:
         m_Last = picture;
         m_Last.path = *shown;
         m_HasLast = true;
+        m_Watch.Ensure();
         return true;
     }
 
@@ -127,6 +208,7 @@ private:
     ShownFile m_Shown;
     DesktopPicture m_Last;
     bool m_HasLast = false;
+    CSwayReloadWatch m_Watch;
 };
 
 // The swaybg we started last, kept in the runtime folder so that the next

@@ -3,6 +3,7 @@
 // published for pseudo-transparent clients.
 
 #include "platform/desktop_backends.h"
+#include "platform/desktopwindow.h"
 
 #include "image/bmp.h"
 #include "image/bmpheader.h"
@@ -497,6 +498,11 @@ public:
         }
         xcb_set_close_down_mode(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
         ReplyPtr done(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        // The root is set all the same, for when that desktop goes away.
+        if (std::optional<DesktopWindowInfo> cover = FindDesktopWindow(); cover && cover->covers)
+            return fail("The desktop is drawn by " +
+                        (cover->program.empty() ? std::string("another program") : cover->program) +
+                        ", which Tavrel 32 cannot tell to change its wallpaper");
         return true;
     }
 };

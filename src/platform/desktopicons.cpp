@@ -1,5 +1,7 @@
 #include "platform/desktopicons.h"
 
+#include "platform/desktopwindow.h"
+
 #include <cstdlib>
 
 namespace platform {
@@ -20,6 +22,22 @@ bool HaveX11()
 {
     return std::getenv("DISPLAY") && *std::getenv("DISPLAY");
 }
+
+class UnavailableIcons : public DesktopIcons {
+public:
+    explicit UnavailableIcons(std::string program) : m_Program(std::move(program)) {}
+    std::string Name() const override { return "none"; }
+    IconsState State() override { return IconsState::None; }
+    bool SetShown(bool) override { return false; }
+    std::string NotAvailableReason() const override
+    {
+        return "Hiding the desktop icons is not available here: " + m_Program +
+               " draws the wallpaper in the same window as the icons.";
+    }
+
+private:
+    std::string m_Program;
+};
 
 } // namespace
 
@@ -48,6 +66,8 @@ std::unique_ptr<DesktopIcons> CreateDesktopIcons()
     if (const char* forced = std::getenv("TAVREL32_DESKTOP_ICONS"))
         choice = forced;
     if (choice.empty()) {
+        if (DesktopIs("KDE"))
+            return std::make_unique<UnavailableIcons>("KDE Plasma");
         if (DesktopIs("XFCE"))
             choice = "xfce";
         else if (DesktopIs("MATE"))
@@ -63,12 +83,17 @@ std::unique_ptr<DesktopIcons> CreateDesktopIcons()
     else if (choice == "mate")
         icons = CreateGSettingsDesktopIcons("org.mate.background", "show-desktop-icons");
     else if (choice == "nemo")
-        icons = CreateGSettingsDesktopIcons("org.nemo.desktop", "show-desktop-icons");
+        icons = CreateNemoDesktopIcons();
     else if (choice == "none")
         return nullptr;
     // A desktop whose setting is missing may still have a desktop window.
-    if (!icons && HaveX11())
+    if (!icons && HaveX11()) {
+        const std::optional<DesktopWindowInfo> window = FindDesktopWindow();
+        if (window && DesktopWindowDrawsWallpaper(window->program))
+            return std::make_unique<UnavailableIcons>(
+                window->program == "plasmashell" ? std::string("KDE Plasma") : window->program);
         icons = CreateX11DesktopIcons();
+    }
     return icons;
 }
 

@@ -21,6 +21,9 @@ public:
     virtual IconsState State() = 0;
     // False when nothing could be changed.
     virtual bool SetShown(bool shown) = 0;
+    // Why this desktop's icons cannot be hidden on their own (the window
+    // that carries them also draws the wallpaper); empty otherwise.
+    virtual std::string NotAvailableReason() const { return {}; }
 };
 
 // The hide/show toggle of the desktop-icons command: hides shown icons and
@@ -30,12 +33,17 @@ bool ToggleDesktopIcons(DesktopIcons& icons, int* hiddenFlag);
 
 // The back end for this session, chosen from XDG_CURRENT_DESKTOP (XFCE,
 // MATE, Cinnamon) with the X11 desktop window for the rest; null where
-// there is none (Wayland without a desktop setting).
+// there is none (Wayland without a desktop setting). A desktop window that
+// also draws the wallpaper (Plasma, pcmanfm) is never hidden: its back end
+// acts on nothing and gives the reason.
 // TAVREL32_DESKTOP_ICONS=x11|xfce|mate|nemo|none forces a choice.
 std::unique_ptr<DesktopIcons> CreateDesktopIcons();
 
 std::unique_ptr<DesktopIcons> CreateX11DesktopIcons();
 std::unique_ptr<DesktopIcons> CreateXfceDesktopIcons();
+// Nemo's desktop-layout, or its older show-desktop-icons; null without
+// either.
+std::unique_ptr<DesktopIcons> CreateNemoDesktopIcons();
 // Null when the schema or the key is not installed.
 std::unique_ptr<DesktopIcons> CreateGSettingsDesktopIcons(const std::string& schema,
                                                           const std::string& key);

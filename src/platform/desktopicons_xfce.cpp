@@ -1,9 +1,10 @@
 // XFCE draws its desktop icons from the xfconf property
 // /desktop-icons/style of the channel xfce4-desktop (0 none, 1 minimized
 // applications, 2 files and launchers); hiding the desktop window would hide
-// the wallpaper too.
+// the wallpaper too. Showing them again brings back the style they had.
 
 #include "platform/desktopicons.h"
+#include "platform/iconsmemo.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -26,27 +27,45 @@ public:
 
     IconsState State() override
     {
-        QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, kService,
-                                                          QStringLiteral("GetProperty"));
-        get << kChannel << kProperty;
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            if (reply.errorName().endsWith(QLatin1String("PropertyNotFound")))
-                return kDefaultStyle == 0 ? IconsState::Hidden : IconsState::Shown;
-            return IconsState::None;
-        }
-        const QVariant v = reply.arguments().value(0).value<QDBusVariant>().variant();
-        return v.toInt() == 0 ? IconsState::Hidden : IconsState::Shown;
+        const int style = CurrentStyle();
+        return style < 0 ? IconsState::None : style == 0 ? IconsState::Hidden : IconsState::Shown;
     }
 
     bool SetShown(bool shown) override
     {
+        int style = 0;
+        if (shown) {
+            // The style the user had when we hid the icons.
+            bool ok = false;
+            style = QString::fromStdString(ReadIconsMemo(kMemoKey).value_or("")).toInt(&ok);
+            if (!ok || style <= 0)
+                style = kDefaultStyle;
+        } else {
+            const int current = CurrentStyle();
+            if (current > 0)
+                WriteIconsMemo(kMemoKey, std::to_string(current));
+        }
         QDBusMessage set = QDBusMessage::createMethodCall(kService, kPath, kService,
                                                           QStringLiteral("SetProperty"));
-        set << kChannel << kProperty
-            << QVariant::fromValue(QDBusVariant(QVariant(shown ? kDefaultStyle : 0)));
+        set << kChannel << kProperty << QVariant::fromValue(QDBusVariant(QVariant(style)));
         const QDBusMessage reply = QDBusConnection::sessionBus().call(set, QDBus::Block, 5000);
         return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+private:
+    static constexpr const char kMemoKey[] = "xfce-style";
+
+    // The stored style; the default when never set, -1 when unreachable.
+    static int CurrentStyle()
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, kService,
+                                                          QStringLiteral("GetProperty"));
+        get << kChannel << kProperty;
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return reply.errorName().endsWith(QLatin1String("PropertyNotFound")) ? kDefaultStyle
+                                                                                 : -1;
+        return reply.arguments().value(0).value<QDBusVariant>().variant().toInt();
     }
 };
 

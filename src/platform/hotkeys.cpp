@@ -58,6 +58,13 @@ public:
     void Unregister(int) override {}
 };
 
+bool DesktopIsGnome()
+{
+    const char* d = std::getenv("XDG_CURRENT_DESKTOP");
+    const std::string list = std::string(":") + (d ? d : "") + ":";
+    return list.find(":GNOME:") != std::string::npos;
+}
+
 } // namespace
 
 unsigned HotKeyFieldToModifiers(unsigned f)
@@ -118,6 +125,14 @@ std::unique_ptr<GlobalHotKeys> CreateGlobalHotKeys(QObject* parent)
         keys = CreateX11HotKeys(parent);
     else if (choice == "portal")
         keys = CreatePortalHotKeys(parent);
+    // Neither grabs nor the portal reach GNOME on Wayland; its own custom
+    // shortcuts do.
+    if ((!keys && choice == "portal" && DesktopIsGnome()) || choice == "gnome") {
+        keys = CreateGnomeShortcutHotKeys(parent);
+        if (keys)
+            std::fprintf(stderr, "tavrel32: the hot keys are GNOME custom shortcuts in this "
+                                 "session (Settings, Keyboard); they are removed at Exit\n");
+    }
     if (!keys) {
         if (choice != "none")
             std::fprintf(stderr, "tavrel32: no global hot keys in this session (%s unavailable)\n",

@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -48,19 +49,34 @@ public:
     // Gives the combination of `id` back; unknown ids are ignored.
     virtual void Unregister(int id) = 0;
 
+    // The remote-command option ("--next") that does what `id` does, for a
+    // back end that has the desktop run the program instead of telling us.
+    void SetRemoteOption(int id, const std::string& option) { m_RemoteOptions[id] = option; }
+    std::string RemoteOption(int id) const
+    {
+        const auto it = m_RemoteOptions.find(id);
+        return it == m_RemoteOptions.end() ? std::string() : it->second;
+    }
+
 Q_SIGNALS:
     // The combination of `id` was pressed.
     void activated(int id);
+
+private:
+    std::map<int, std::string> m_RemoteOptions;
 };
 
 // The back end for this session: X11 key grabs on the xcb platform, the
-// desktop portal on Wayland, else one that never fires.
-// TAVREL32_HOTKEYS=x11|portal|none forces a choice.
+// desktop portal on Wayland, GNOME's own custom shortcuts on a GNOME whose
+// portal has none, else one that never fires.
+// TAVREL32_HOTKEYS=x11|portal|gnome|none forces a choice.
 std::unique_ptr<GlobalHotKeys> CreateGlobalHotKeys(QObject* parent = nullptr);
 
 // The back ends, for the loader and for tests.
 std::unique_ptr<GlobalHotKeys> CreateX11HotKeys(QObject* parent);
 std::unique_ptr<GlobalHotKeys> CreatePortalHotKeys(QObject* parent);
 std::unique_ptr<GlobalHotKeys> CreateNoHotKeys(QObject* parent);
+// Null without GNOME's media-keys settings.
+std::unique_ptr<GlobalHotKeys> CreateGnomeShortcutHotKeys(QObject* parent); // hotkeys_gnome.cpp
 
 } // namespace platform

@@ -10,6 +10,7 @@
 // that tests (and packagers) can point this at a private tree.
 
 #include "platform/desktop.h"
+#include "platform/desktopcolor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -122,14 +123,6 @@ bool WriteAtomically(const std::string& path, const std::string& bytes, mode_t m
 bool IsRightsError(int e)
 {
     return e == EACCES || e == EPERM || e == EROFS;
-}
-
-std::string ColorText(uint32_t color)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", color & 0xff, (color >> 8) & 0xff,
-                  (color >> 16) & 0xff);
-    return text;
 }
 
 std::string Trim(const std::string& s)
@@ -295,7 +288,8 @@ Attempt LightDmGtk(const std::string& root, const DesktopPicture& picture)
     std::string copy;
     if (!CopyPicture(picture, DirName(conf), &copy, &failure))
         return failure;
-    const std::string value = copy.empty() ? ColorText(picture.color) : AsSeenByGreeter(root, copy);
+    const std::string value =
+        copy.empty() ? DesktopColorHex(picture.color) : AsSeenByGreeter(root, copy);
     return WriteConfig(conf, "greeter", {{"background", value}});
 }
 
@@ -347,11 +341,11 @@ Attempt Sddm(const std::string& root, const DesktopPicture& picture)
         return failure;
     std::vector<std::pair<std::string, std::string>> values;
     if (copy.empty()) {
-        values = {{"type", "color"}, {"color", ColorText(picture.color)}};
+        values = {{"type", "color"}, {"color", DesktopColorHex(picture.color)}};
     } else {
         values = {{"type", "image"},
                   {"background", AsSeenByGreeter(root, copy)},
-                  {"color", ColorText(picture.color)}};
+                  {"color", DesktopColorHex(picture.color)}};
     }
     return WriteConfig(folder + "/theme.conf.user", "General", values);
 }

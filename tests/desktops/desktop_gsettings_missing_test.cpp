@@ -19,6 +19,8 @@ protected:
     {
         setenv("GSETTINGS_BACKEND", "dconf", 1);
         setenv("GSETTINGS_SCHEMA_DIR", TEST_SCHEMA_DIR, 1);
+        // The machine's own schemas (MATE's, Cinnamon's) must not be seen.
+        setenv("XDG_DATA_DIRS", TEST_SCHEMA_DIR, 1);
     }
 };
 

@@ -1,5 +1,6 @@
 #include <gio/gio.h>
 
+#include "image/bmp.h"
 #include "platform/desktop_backends.h"
 #include "platform/paths.h"
 #include "testenv.h"
@@ -21,6 +22,8 @@ protected:
     {
         setenv("GSETTINGS_BACKEND", "keyfile", 1);
         setenv("GSETTINGS_SCHEMA_DIR", TEST_SCHEMA_DIR, 1);
+        // Only the test's schemas, whatever desktops the machine has.
+        setenv("XDG_DATA_DIRS", TEST_SCHEMA_DIR, 1);
         s_Home = new testenv::PrivateHome;
     }
     static void TearDownTestSuite()
@@ -39,12 +42,27 @@ protected:
         return out;
     }
 
-    // A picture outside the program's data folder, so it is shown by name.
+    // A picture outside the program's data folder, so it is shown by name:
+    // 2 x 2 white, as a 24-bit BMP.
     std::string Picture(const std::string& name)
     {
         const std::string path = m_Dir.file(name);
-        EXPECT_TRUE(testenv::WriteFile(path, "BM picture"));
+        std::string bmp(54 + 2 * 8, '\xff');
+        const unsigned char header[54] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0,
+                                          0,   40,  0,  0, 0, 2, 0, 0, 0,  2, 0,  0, 0,
+                                          1,   0,   24, 0, 0, 0, 0, 0, 16, 0, 0,  0};
+        bmp.replace(0, 54, reinterpret_cast<const char*>(header), 54);
+        EXPECT_TRUE(testenv::WriteFile(path, bmp));
         return path;
+    }
+
+    static std::string ShownPath(const char* schema)
+    {
+        const std::string uri = Get(schema, "picture-uri");
+        gchar* shown = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+        std::string out = shown ? shown : "";
+        g_free(shown);
+        return out;
     }
 
     static testenv::PrivateHome* s_Home;
@@ -59,22 +77,42 @@ TEST_F(GSettingsDesktop, GnomeWritesUriModeAndColour)
     ASSERT_TRUE(gnome);
     const std::string path = Picture("a.bmp");
     const std::string uri = "file://" + path;
+    // GNOME paints black around a centred picture whatever its colour
+    // says: it gets one laid out at screen size on the colour instead.
+    platform::SetScreenSizeOverride({6, 4});
     struct Case {
         bool tile;
         int style;
         const char* options;
-    } cases[] = {{true, 0, "wallpaper"},
-                 {false, 0, "centered"},
-                 {false, 2, "stretched"},
-                 {true, 2, "wallpaper"},
-                 {false, 1, "centered"}};
+        bool composed;
+    } cases[] = {{true, 0, "wallpaper", false},
+                 {false, 0, "centered", true},
+                 {false, 2, "stretched", false},
+                 {true, 2, "wallpaper", false},
+                 {false, 1, "centered", true}};
     for (const Case& c : cases) {
         std::string error;
         ASSERT_TRUE(gnome->Show({path, c.tile, c.style, 0x00ff8001}, &error)) << error;
         EXPECT_EQ(Get("org.gnome.desktop.background", "picture-options"), c.options);
-        EXPECT_EQ(Get("org.gnome.desktop.background", "picture-uri"), uri);
-        EXPECT_EQ(Get("org.gnome.desktop.background", "picture-uri-dark"), uri);
+        const std::string shown = ShownPath("org.gnome.desktop.background");
+        EXPECT_EQ(Get("org.gnome.desktop.background", "picture-uri-dark"),
+                  Get("org.gnome.desktop.background", "picture-uri"));
+        if (!c.composed) {
+            EXPECT_EQ(Get("org.gnome.desktop.background", "picture-uri"), uri);
+            continue;
+        }
+        EXPECT_EQ(shown.rfind(platform::DataDir() + "/cmp$$$", 0), 0u) << shown;
+        std::optional<BmpPixels> laid = ReadBmpFile(shown);
+        ASSERT_TRUE(laid);
+        ASSERT_EQ(laid->width, 6);
+        ASSERT_EQ(laid->height, 4);
+        const uint32_t colour = 0xff0180ff, white = 0xffffffff;
+        EXPECT_EQ(laid->argb, (std::vector<uint32_t>{
+                                  colour, colour, colour, colour, colour, colour, colour, colour,
+                                  white,  white,  colour, colour, colour, colour, white,  white,
+                                  colour, colour, colour, colour, colour, colour, colour, colour}));
     }
+    platform::SetScreenSizeOverride({0, 0});
     // 0x00BBGGRR: red is the low byte.
     EXPECT_EQ(Get("org.gnome.desktop.background", "primary-color"), "#0180ff");
     EXPECT_EQ(Get("org.gnome.desktop.background", "color-shading-type"), "solid");
@@ -96,7 +134,7 @@ TEST_F(GSettingsDesktop, UriEscapesEveryByteOfThePath)
     auto gnome = platform::CreateGnomeBackend();
     const std::string path = Picture("a b%#?\xff\xfe.bmp");
     std::string error;
-    ASSERT_TRUE(gnome->Show({path, false, 0, 0}, &error)) << error;
+    ASSERT_TRUE(gnome->Show({path, true, 0, 0}, &error)) << error;
     const std::string uri = Get("org.gnome.desktop.background", "picture-uri");
     EXPECT_EQ(uri, "file://" + m_Dir.path() + "/a%20b%25%23%3F%FF%FE.bmp");
     gchar* back = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
@@ -158,7 +196,7 @@ TEST_F(GSettingsDesktop, SameTemporaryFileGetsANewNameEachTime)
     std::string error, first;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(testenv::WriteFile(temp, "BM picture " + std::to_string(i)));
-        ASSERT_TRUE(gnome->Show({temp, false, 0, 0}, &error)) << error;
+        ASSERT_TRUE(gnome->Show({temp, true, 0, 0}, &error)) << error;
         const std::string uri = Get("org.gnome.desktop.background", "picture-uri");
         gchar* shown = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
         ASSERT_NE(shown, nullptr) << uri;
@@ -189,7 +227,7 @@ TEST_F(GSettingsDesktop, SameTemporaryFileGetsANewNameEachTime)
 
     // A picture of the user's own is shown by its name and our copies go.
     const std::string own = Picture("own.bmp");
-    ASSERT_TRUE(gnome->Show({own, false, 0, 0}, &error)) << error;
+    ASSERT_TRUE(gnome->Show({own, false, 2, 0}, &error)) << error;
     EXPECT_EQ(Get("org.gnome.desktop.background", "picture-uri"), "file://" + own);
     GDir* dir = g_dir_open(data.c_str(), 0, nullptr);
     EXPECT_EQ(g_dir_read_name(dir), nullptr);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTest>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -124,6 +128,55 @@ TEST_F(Wlroots, SwaymsgGetsOneArgumentPerWord)
     setenv("TAVREL32_STUB_EXIT", "1", 1);
     EXPECT_FALSE(sway->Show({path, false, 0, 0}, &error));
     EXPECT_EQ(error, "sway refused the wallpaper: Error: unknown output");
+}
+
+// A stand-in for sway's IPC socket: takes our subscription and sends what
+// sway sends on `swaymsg reload`.
+TEST_F(Wlroots, SwayReloadShowsThePictureAgain)
+{
+    QLocalServer server;
+    const std::string sock = m_Dir.file("sway-ipc.sock");
+    ASSERT_TRUE(server.listen(QString::fromStdString(sock)));
+    setenv("SWAYSOCK", sock.c_str(), 1);
+    auto sway = platform::CreateSwayBackend();
+    const std::string path = m_Dir.file("plain.bmp");
+    ASSERT_TRUE(testenv::WriteFile(path, "BM"));
+    std::string error;
+    ASSERT_TRUE(sway->Show({path, true, 0, 0x00ff8001}, &error)) << error;
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    QLocalSocket* peer = server.nextPendingConnection();
+    ASSERT_NE(peer, nullptr);
+    auto message = [](quint32 type, const QByteArray& payload) {
+        QByteArray m("i3-ipc");
+        const quint32 length = quint32(payload.size());
+        m.append(reinterpret_cast<const char*>(&length), 4);
+        m.append(reinterpret_cast<const char*>(&type), 4);
+        return m + payload;
+    };
+    QByteArray got;
+    for (int i = 0; i < 100 && got.size() < 14 + 13; ++i) {
+        peer->waitForReadyRead(50);
+        got += peer->readAll();
+    }
+    EXPECT_EQ(got, message(2, R"(["workspace"])"));
+
+    const Args bg{"swaymsg", "output", "*", "bg", path, "tile", "#0180ff"};
+    ASSERT_EQ(Calls().size(), 1u);
+    // Other workspace changes leave the background alone; events may come
+    // in pieces and several in one read.
+    const QByteArray focus = message(0x80000000u, R"({"change":"focus"})");
+    const QByteArray reload = message(0x80000000u, R"({"change":"reload"})");
+    peer->write(message(2, R"({"success":true})") + focus + reload.left(9));
+    peer->flush();
+    QTest::qWait(100);
+    EXPECT_EQ(Calls().size(), 1u);
+    peer->write(reload.mid(9));
+    peer->flush();
+    for (int i = 0; i < 50 && Calls().size() < 2; ++i)
+        QTest::qWait(20);
+    ASSERT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(Calls().back(), bg);
+    unsetenv("SWAYSOCK");
 }
 
 // sway parses the joined arguments as a command and expands the file name

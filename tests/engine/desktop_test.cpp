@@ -61,7 +61,8 @@ TEST(DesktopLoaderTest, NameFollowsTheSession)
         {nullptr, "sway", "wayland", "wayland-1", "/run/sway.sock", nullptr, "sway"},
         {nullptr, nullptr, nullptr, "wayland-1", "/run/sway.sock", nullptr, "sway"},
         {nullptr, "Hyprland", "wayland", "wayland-1", nullptr, ":1", "wlroots"},
-        {nullptr, "LXDE", "x11", nullptr, nullptr, ":0", "x11root"},
+        {nullptr, "LXDE", "x11", nullptr, nullptr, ":0", "pcmanfm"},
+        {nullptr, "LXQt", "x11", nullptr, nullptr, ":0", "pcmanfm-qt"},
         {nullptr, nullptr, nullptr, nullptr, nullptr, ":0", "x11root"},
         {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "none"},
     };

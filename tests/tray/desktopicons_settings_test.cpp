@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -33,6 +35,8 @@ TEST(SettingsDesktopIcons, GSettingsKeyIsLookedUpFirstAndFollowsTheToggle)
 )"));
     ASSERT_EQ(testenv::RunCommand({"glib-compile-schemas", schemas.path()}), 0);
     setenv("GSETTINGS_SCHEMA_DIR", schemas.path().c_str(), 1);
+    // Nemo's and MATE's installed schemas must not be seen.
+    setenv("XDG_DATA_DIRS", schemas.path().c_str(), 1);
     setenv("GSETTINGS_BACKEND", "keyfile", 1);
 
     // Neither a missing schema nor a key of another type may reach GSettings,
@@ -57,6 +61,47 @@ TEST(SettingsDesktopIcons, GSettingsKeyIsLookedUpFirstAndFollowsTheToggle)
     EXPECT_EQ(icons->State(), IconsState::Shown);
 }
 
+// Nemo 5.6 reads only desktop-layout; the user's own layout comes back.
+TEST(SettingsDesktopIcons, NemoLayoutHidesEveryMonitorAndComesBackAsItWas)
+{
+    testenv::PrivateHome home;
+    testenv::TempDir schemas;
+    ASSERT_TRUE(testenv::WriteFile(schemas.file("org.nemo.desktop.gschema.xml"), R"(<schemalist>
+  <schema id="org.nemo.desktop" path="/org/nemo/desktop/">
+    <key name="desktop-layout" type="s"><default>"true::false"</default></key>
+    <key name="show-desktop-icons" type="b"><default>true</default></key>
+  </schema>
+</schemalist>
+)"));
+    ASSERT_EQ(testenv::RunCommand({"glib-compile-schemas", schemas.path()}), 0);
+    setenv("GSETTINGS_SCHEMA_DIR", schemas.path().c_str(), 1);
+    setenv("XDG_DATA_DIRS", schemas.path().c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "keyfile", 1);
+
+    GSettings* nemo = g_settings_new("org.nemo.desktop");
+    g_settings_set_string(nemo, "desktop-layout", "true::true");
+    auto layout = [&] {
+        gchar* v = g_settings_get_string(nemo, "desktop-layout");
+        std::string out = v;
+        g_free(v);
+        return out;
+    };
+    std::unique_ptr<DesktopIcons> icons = CreateNemoDesktopIcons();
+    ASSERT_NE(icons, nullptr);
+    EXPECT_EQ(icons->State(), IconsState::Shown);
+    int hidden = 0;
+    ASSERT_TRUE(ToggleDesktopIcons(*icons, &hidden));
+    EXPECT_EQ(layout(), "false::false");
+    EXPECT_EQ(icons->State(), IconsState::Hidden);
+    // A later run shows them again.
+    icons = CreateNemoDesktopIcons();
+    ASSERT_TRUE(ToggleDesktopIcons(*icons, &hidden));
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(layout(), "true::true");
+    EXPECT_TRUE(g_settings_get_boolean(nemo, "show-desktop-icons"));
+    g_object_unref(nemo);
+}
+
 namespace {
 
 // What xfconfd holds now, asked without our code.
@@ -70,6 +115,16 @@ int StoredStyle()
     if (reply.type() != QDBusMessage::ReplyMessage)
         return -1;
     return reply.arguments().value(0).value<QDBusVariant>().variant().toInt();
+}
+
+void StoreStyle(int style)
+{
+    QDBusMessage set = QDBusMessage::createMethodCall(
+        QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+        QStringLiteral("org.xfce.Xfconf"), QStringLiteral("SetProperty"));
+    set << QStringLiteral("xfce4-desktop") << QStringLiteral("/desktop-icons/style")
+        << QVariant::fromValue(QDBusVariant(QVariant(style)));
+    QDBusConnection::sessionBus().call(set);
 }
 
 } // namespace
@@ -98,4 +153,30 @@ TEST(SettingsDesktopIcons, XfceStyleZeroHidesAndTheDefaultStyleShows)
     ASSERT_TRUE(ToggleDesktopIcons(*icons, &hidden));
     EXPECT_EQ(hidden, 0);
     EXPECT_EQ(StoredStyle(), 2);
+
+    // The user's own style (minimized applications) comes back, also in a
+    // later run of the program.
+    StoreStyle(1);
+    ASSERT_TRUE(ToggleDesktopIcons(*icons, &hidden));
+    EXPECT_EQ(StoredStyle(), 0);
+    icons = CreateXfceDesktopIcons();
+    ASSERT_TRUE(ToggleDesktopIcons(*icons, &hidden));
+    EXPECT_EQ(StoredStyle(), 1);
+}
+
+// Plasma paints its wallpaper in the window that carries its icons: the
+// toggle must leave it alone and say why, whatever the display.
+TEST(SettingsDesktopIcons, PlasmaIsNeverHidden)
+{
+    unsetenv("TAVREL32_DESKTOP_ICONS");
+    setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
+    std::unique_ptr<DesktopIcons> icons = CreateDesktopIcons();
+    unsetenv("XDG_CURRENT_DESKTOP");
+    ASSERT_NE(icons, nullptr);
+    int hidden = 0;
+    EXPECT_FALSE(ToggleDesktopIcons(*icons, &hidden));
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(icons->NotAvailableReason(),
+              "Hiding the desktop icons is not available here: KDE Plasma draws the wallpaper in "
+              "the same window as the icons.");
 }

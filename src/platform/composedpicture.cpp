@@ -1,0 +1,172 @@
+#include "platform/composedpicture.h"
+
+#include "image/bmp.h"
+#include "image/imagelib.h"
+#include "platform/paths.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+void Put16(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(uint8_t* p, uint32_t v)
+{
+    Put16(p, v);
+    Put16(p + 2, v >> 16);
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool Fail(std::string* error, const std::string& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+} // namespace
+
+std::vector<MonitorRect> DesktopMonitors()
+{
+    std::vector<MonitorRect> out;
+    // The offscreen platform's screen is made up; the display's own size
+    // is the one that counts then.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+        QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const qreal ratio = screen->devicePixelRatio();
+            const QRect g = screen->geometry();
+            const MonitorRect r{int(g.x() * ratio), int(g.y() * ratio), int(g.width() * ratio),
+                                int(g.height() * ratio)};
+            if (r.width > 0 && r.height > 0)
+                out.push_back(r);
+        }
+    }
+    if (out.empty()) {
+        const ScreenSize size = PrimaryScreenSize();
+        out.push_back({0, 0, size.width, size.height});
+    }
+    return out;
+}
+
+bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect>& monitors,
+                    const std::string& out, std::string* error)
+{
+    if (monitors.empty())
+        return Fail(error, "no monitor to lay the picture out on");
+    int x0 = monitors[0].x, y0 = monitors[0].y, x1 = x0, y1 = y0;
+    for (const MonitorRect& m : monitors) {
+        x0 = std::min(x0, m.x);
+        y0 = std::min(y0, m.y);
+        x1 = std::max(x1, m.x + m.width);
+        y1 = std::max(y1, m.y + m.height);
+    }
+    const int width = x1 - x0, height = y1 - y0;
+    if (width <= 0 || height <= 0 ||
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > GetImagePixelLimit())
+        return Fail(error, "the screen is too large to lay the picture out on");
+
+    std::optional<BmpPixels> source;
+    if (!picture.path.empty()) {
+        std::string why;
+        source = ReadBmpFile(picture.path, &why);
+        if (!source)
+            return Fail(error, "cannot read the wallpaper " + picture.path + ": " + why);
+    }
+
+    // Rows of the BMP are blue, green, red, padded to four bytes, bottom-up.
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> rows(stride * static_cast<size_t>(height));
+    const uint8_t red = picture.color & 0xff, green = (picture.color >> 8) & 0xff,
+                  blue = (picture.color >> 16) & 0xff;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = rows.data() + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = blue;
+            row[3 * x + 1] = green;
+            row[3 * x + 2] = red;
+        }
+    }
+    if (source) {
+        for (const MonitorRect& m : monitors) {
+            // A picture larger than the monitor shows its middle part.
+            const int ox = (m.width - source->width) / 2, oy = (m.height - source->height) / 2;
+            const int cx0 = std::max(ox, 0), cx1 = std::min(ox + source->width, m.width);
+            const int cy0 = std::max(oy, 0), cy1 = std::min(oy + source->height, m.height);
+            for (int y = cy0; y < cy1; ++y) {
+                const uint32_t* src =
+                    source->argb.data() + static_cast<size_t>(y - oy) * source->width;
+                const int fy = m.y - y0 + y;
+                uint8_t* dst = rows.data() + static_cast<size_t>(height - 1 - fy) * stride;
+                for (int x = cx0; x < cx1; ++x) {
+                    const uint32_t p = src[x - ox];
+                    uint8_t* d = dst + 3 * static_cast<size_t>(m.x - x0 + x);
+                    d[0] = static_cast<uint8_t>(p);
+                    d[1] = static_cast<uint8_t>(p >> 8);
+                    d[2] = static_cast<uint8_t>(p >> 16);
+                }
+            }
+        }
+    }
+
+    uint8_t header[54] = {'B', 'M'};
+    Put32(header + 2, static_cast<uint32_t>(sizeof header + rows.size()));
+    Put32(header + 10, sizeof header);
+    Put32(header + 14, 40);
+    Put32(header + 18, static_cast<uint32_t>(width));
+    Put32(header + 22, static_cast<uint32_t>(height));
+    Put16(header + 26, 1);
+    Put16(header + 28, 24);
+    Put32(header + 34, static_cast<uint32_t>(rows.size()));
+
+    const std::string tmp = out + ".new";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Fail(error, "cannot write " + tmp + ": " + std::strerror(errno));
+    bool ok = WriteAll(fd, header, sizeof header) && WriteAll(fd, rows.data(), rows.size());
+    const int e = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(tmp.c_str(), out.c_str()) != 0) {
+        const int why = ok ? errno : e;
+        ::unlink(tmp.c_str());
+        return Fail(error, "cannot write " + out + ": " + std::strerror(why));
+    }
+    return true;
+}
+
+std::optional<std::string> ComposeCentredForScreen(const DesktopPicture& picture,
+                                                   std::string* error)
+{
+    const std::string out = DataDir() + "/cmp$$$.bmp";
+    if (!ComposeCentred(picture, DesktopMonitors(), out, error))
+        return std::nullopt;
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+
+// Desktops that paint black (or their own colour) around a centred picture
+// are given the picture already laid out at screen size: centred on its
+// colour within each monitor, as the root window shows it. Shown at its own
+// size, that picture fills every monitor exactly.
+
+#include "platform/desktop.h"
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct MonitorRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The monitors of the running display in device pixels; the primary
+// screen's size alone when nothing better is known.
+std::vector<MonitorRect> DesktopMonitors();
+
+// Writes the picture (a BMP file; an empty path gives the colour alone)
+// centred on its colour within each monitor, into one 24-bit BMP the size
+// of the monitors' bounding box, atomically at `out`. False with a reason
+// when the picture cannot be read or the file cannot be written.
+bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect>& monitors,
+                    const std::string& out, std::string* error);
+
+// ComposeCentred into "cmp$$$.bmp" of the data folder, for the monitors of
+// the display; the path written, or nothing with a reason.
+std::optional<std::string> ComposeCentredForScreen(const DesktopPicture& picture,
+                                                   std::string* error);
+
+} // namespace platform

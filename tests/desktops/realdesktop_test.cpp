@@ -1,0 +1,328 @@
+// The desktop programs that draw their own desktop window over the root,
+// run for real on a private X server: the wallpaper each one shows after a
+// change, read back from the screen, and what the icon toggle does there.
+
+#include "engine/applier.h"
+#include "engine/prepare.h"
+#include "platform/desktop.h"
+#include "platform/desktopicons.h"
+#include "platform/desktopwindow.h"
+#include "privatebus.h"
+#include "testenv.h"
+#include "xserver.h"
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kW = 320, kH = 240;
+constexpr uint32_t kRed = 0xff0000, kGreen = 0x00ff00;
+constexpr uint32_t kBlueRef = 0xff0000; // blue as 0x00BBGGRR
+constexpr uint32_t kBlue = 0x0000ff;    // blue as read from the screen
+
+bool OnPath(const std::string& program)
+{
+    return testenv::RunCommand({"sh", "-c", "command -v " + program}) == 0;
+}
+
+// 40 x 30, left half red and right half green: tiles, centring and
+// stretching each leave their own marks.
+std::string WriteHalves(const std::string& path)
+{
+    const int w = 40, h = 30, stride = w * 3;
+    std::string bmp(54 + stride * h, '\0');
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = char(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, uint32_t(bmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            char* p = &bmp[54 + y * stride + x * 3];
+            p[0] = 0;
+            p[1] = x < w / 2 ? 0 : char(0xff);
+            p[2] = x < w / 2 ? char(0xff) : 0;
+        }
+    testenv::WriteFile(path, bmp);
+    return path;
+}
+
+class Child {
+public:
+    explicit Child(const std::vector<std::string>& argv)
+    {
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        if (posix_spawnp(&m_Pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+            m_Pid = -1;
+    }
+    ~Child()
+    {
+        if (m_Pid > 0) {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    bool Running() const { return m_Pid > 0 && waitpid(m_Pid, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t m_Pid = -1;
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms = 15000)
+{
+    for (int waited = 0; waited < ms; waited += 100) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+}
+
+uint32_t ScreenPixel(int x, int y)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_image_reply_t* r = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, x, y, 1, 1, ~0u), nullptr);
+    uint32_t p = 0xdeadbeef;
+    if (r && xcb_get_image_data_length(r) >= 4)
+        std::memcpy(&p, xcb_get_image_data(r), 4);
+    std::free(r);
+    xcb_disconnect(c);
+    return p & 0xffffff;
+}
+
+struct Spot {
+    int x, y;
+    uint32_t rgb;
+};
+
+struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* currentDesktop; // XDG_CURRENT_DESKTOP, or null
+    const char* backend;        // the back end the session gets
+    bool iconsHide;             // through a setting of the desktop's own
+};
+
+// Any pixel of the icon column at the left that is not the desktop's colour.
+bool IconsDrawn()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const int w = 70, h = 200;
+    xcb_get_image_reply_t* r = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0, w, h, ~0u), nullptr);
+    bool drawn = false;
+    if (r && xcb_get_image_data_length(r) >= w * h * 4) {
+        const uint8_t* p = xcb_get_image_data(r);
+        for (int i = 0; i < w * h && !drawn; ++i) {
+            uint32_t v;
+            std::memcpy(&v, p + 4 * i, 4);
+            drawn = (v & 0xffffff) != kBlue;
+        }
+    }
+    std::free(r);
+    xcb_disconnect(c);
+    return drawn;
+}
+
+class RealDesktop : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        if (!OnPath(GetParam().program))
+            GTEST_SKIP() << GetParam().program << " is not installed (tools/install-deps.sh test)";
+        if (m_Server.Display().empty())
+            GTEST_SKIP() << "Xvfb could not be started";
+        std::string why;
+        if (desktops_test::PrivateBusAddress(&why).empty())
+            GTEST_SKIP() << why;
+        m_Server.Export();
+        unsetenv("TAVREL32_DESKTOP");
+        unsetenv("TAVREL32_DESKTOP_ICONS");
+        if (GetParam().currentDesktop)
+            setenv("XDG_CURRENT_DESKTOP", GetParam().currentDesktop, 1);
+        else
+            unsetenv("XDG_CURRENT_DESKTOP");
+        // Caja reads the settings this process writes.
+        setenv("GSETTINGS_BACKEND", "keyfile", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        platform::SetScreenSizeOverride({kW, kH});
+        platform::SetActiveDesktop(nullptr);
+        SetCurrentWallpaperSource("");
+        SetJpegQuantize(0);
+        // The test's own Qt runs offscreen; the desktop must not.
+        std::vector<std::string> argv{"env", "QT_QPA_PLATFORM=xcb", GetParam().program};
+        argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+        m_Desktop = std::make_unique<Child>(argv);
+        ASSERT_TRUE(WaitFor([] {
+            const auto w = platform::FindDesktopWindow();
+            return w && w->covers;
+        })) << GetParam().program
+            << " showed no desktop window";
+        m_Picture = WriteHalves(m_Home.path() + "/halves.bmp");
+    }
+    void TearDown() override
+    {
+        m_Desktop.reset();
+        platform::SetActiveDesktop(nullptr);
+        platform::SetScreenSizeOverride({0, 0});
+    }
+
+    void Apply(int tileMode)
+    {
+        CWallpaperEntry e;
+        e.m_Path = m_Picture;
+        e.m_ImageType = 1;
+        e.m_Width = 40;
+        e.m_Height = 30;
+        e.m_TileMode = tileMode;
+        e.m_UseDefaultBkColor = 0;
+        e.m_BkColor = kBlueRef;
+        const ApplyResult r = ApplyEntry(e, 0, 0, 0);
+        ASSERT_TRUE(r.changed) << r.message;
+    }
+
+    void ExpectScreen(const std::vector<Spot>& spots)
+    {
+        WaitFor([&] {
+            for (const Spot& s : spots)
+                if (ScreenPixel(s.x, s.y) != s.rgb)
+                    return false;
+            return true;
+        });
+        for (const Spot& s : spots)
+            EXPECT_EQ(ScreenPixel(s.x, s.y), s.rgb) << "at " << s.x << "," << s.y;
+    }
+
+    testenv::PrivateHome m_Home;
+    testenv::XServer m_Server{{kW, kH, true, false}};
+    std::unique_ptr<Child> m_Desktop;
+    std::string m_Picture;
+};
+
+TEST_P(RealDesktop, ShowsEachModeWhereTheRootWouldBeHidden)
+{
+    EXPECT_EQ(platform::ActiveDesktop().Name(), GetParam().backend);
+    // Away from the icons at the top left.
+    Apply(0); // centred on its colour
+    ExpectScreen({{150, 120, kRed}, {170, 120, kGreen}, {300, 220, kBlue}, {150, 200, kBlue}});
+    Apply(1); // tiled from the top left corner
+    ExpectScreen({{205, 205, kRed}, {235, 205, kGreen}, {285, 215, kRed}, {315, 215, kGreen}});
+    Apply(3); // stretched over the screen
+    ExpectScreen({{80, 200, kRed}, {240, 200, kGreen}, {300, 230, kGreen}});
+}
+
+TEST_P(RealDesktop, IconToggleLeavesTheWallpaperInPlace)
+{
+    Apply(0);
+    ExpectScreen({{150, 120, kRed}, {300, 220, kBlue}});
+    std::unique_ptr<platform::DesktopIcons> icons = platform::CreateDesktopIcons();
+    ASSERT_TRUE(icons);
+    int hidden = 0;
+    if (GetParam().iconsHide) {
+        // caja -n leaves when its desktop goes, and the root then shows
+        // what caja put there at its start; a MATE session keeps caja.
+        if (std::string(GetParam().program) == "caja")
+            GTEST_SKIP() << "caja -n ends with its desktop";
+        ASSERT_TRUE(WaitFor(IconsDrawn));
+        ASSERT_TRUE(platform::ToggleDesktopIcons(*icons, &hidden));
+        EXPECT_EQ(hidden, 1);
+        EXPECT_TRUE(WaitFor([] { return !IconsDrawn(); })) << "the icons stayed";
+        ExpectScreen({{150, 120, kRed}, {300, 220, kBlue}});
+        return;
+    }
+    // Their window draws the wallpaper too: it is left alone.
+    EXPECT_FALSE(platform::ToggleDesktopIcons(*icons, &hidden));
+    EXPECT_EQ(hidden, 0);
+    EXPECT_NE(icons->NotAvailableReason().find(GetParam().program), std::string::npos);
+    const auto window = platform::FindDesktopWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->covers);
+    ExpectScreen({{150, 120, kRed}, {300, 220, kBlue}});
+}
+
+// Painting the root under such a window shows nothing: that is said, not
+// reported as done.
+TEST_P(RealDesktop, RootUnderTheirWindowIsReportedAsNotShown)
+{
+    setenv("TAVREL32_DESKTOP", "x11root", 1);
+    platform::SetActiveDesktop(nullptr);
+    CWallpaperEntry e;
+    e.m_Path = m_Picture;
+    e.m_ImageType = 1;
+    e.m_TileMode = 1;
+    const ApplyResult r = ApplyEntry(e, 0, 0, 0);
+    unsetenv("TAVREL32_DESKTOP");
+    EXPECT_FALSE(r.changed);
+    EXPECT_EQ(r.message, std::string("The desktop is drawn by ") + GetParam().program +
+                             ", which Tavrel 32 cannot tell to change its wallpaper");
+}
+
+// A session that names LXDE before (or without) its desktop: the root
+// window is painted instead of a pcmanfm that would only show an error box.
+TEST(PcmanfmNotRunning, RootWindowShowsThePicture)
+{
+    if (!OnPath("pcmanfm"))
+        GTEST_SKIP() << "pcmanfm is not installed (tools/install-deps.sh test)";
+    testenv::PrivateHome home;
+    testenv::XServer server({kW, kH, false, false});
+    if (server.Display().empty())
+        GTEST_SKIP() << "Xvfb could not be started";
+    server.Export();
+    setenv("TAVREL32_DESKTOP", "pcmanfm", 1);
+    platform::SetScreenSizeOverride({kW, kH});
+    platform::SetActiveDesktop(nullptr);
+    CWallpaperEntry e;
+    e.m_Path = WriteHalves(home.path() + "/halves.bmp");
+    e.m_ImageType = 1;
+    e.m_TileMode = 1;
+    const ApplyResult r = ApplyEntry(e, 0, 0, 0);
+    EXPECT_TRUE(r.changed) << r.message;
+    EXPECT_EQ(ScreenPixel(5, 5), kRed);
+    EXPECT_EQ(ScreenPixel(25, 5), kGreen);
+    unsetenv("TAVREL32_DESKTOP");
+    platform::SetActiveDesktop(nullptr);
+    platform::SetScreenSizeOverride({0, 0});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, RealDesktop,
+    ::testing::Values(Case{"pcmanfm", {"--desktop"}, nullptr, "pcmanfm", false},
+                      Case{"pcmanfm-qt", {"--desktop"}, nullptr, "pcmanfm-qt", false},
+                      Case{"caja", {"-n", "--force-desktop"}, "MATE", "mate", true},
+                      Case{"xfdesktop", {}, "XFCE", "xfce", true}),
+    [](const auto& info) {
+        std::string name = info.param.program;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+} // namespace
