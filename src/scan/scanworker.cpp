@@ -1,0 +1,95 @@
+#include "scan/scanworker.h"
+
+#include <QEventLoop>
+
+CScanWorker::CScanWorker(QObject* parent) : QObject(parent) {}
+
+CScanWorker::~CScanWorker()
+{
+    m_Abort = true;
+    Join();
+}
+
+void CScanWorker::Join()
+{
+    if (m_Thread.joinable())
+        m_Thread.join();
+}
+
+bool CScanWorker::Run(const std::string& start, const std::string& patterns, ScanYieldProc yield,
+                      Deliver deliver)
+{
+    Join();
+    m_Deliver = std::move(deliver);
+    m_Ended = false;
+    m_Result = true;
+    m_Abort = false;
+    m_Queue.clear();
+    m_DrainPosted = false;
+
+    m_Thread = std::thread([this, start, patterns, yield = std::move(yield)] {
+        const ScanYieldProc goOn = [this, &yield] { return !m_Abort.load() && yield(); };
+        const ScanItemProc item = [this](int kind, const std::string& path, const ScanDirEntry&) {
+            Report r;
+            r.kind = kind;
+            r.path = path;
+            if (kind == kScanItemFile)
+                r.entry = CWallpaperEntry(path);
+            Post(std::move(r));
+        };
+        const bool result = ScanDirectory(start, patterns, item, goOn);
+        Report end;
+        end.kind = -1;
+        end.entry.m_Width = result ? 1 : 0;
+        Post(std::move(end));
+    });
+
+    QEventLoop loop;
+    m_Loop = &loop;
+    // The end of the walk arrives through Drain, which only this loop runs.
+    loop.exec();
+    m_Loop = nullptr;
+    if (!m_Ended) {
+        // The loop was ended from outside: the program is closing.
+        m_Abort = true;
+        Join();
+        return false;
+    }
+    Join();
+    return m_Result;
+}
+
+void CScanWorker::Post(Report&& report)
+{
+    std::lock_guard lock(m_Mutex);
+    m_Queue.push_back(std::move(report));
+    // One queued call drains everything that piles up until it runs, so the
+    // interface thread sees batches rather than one event per entry.
+    if (!m_DrainPosted) {
+        m_DrainPosted = true;
+        QMetaObject::invokeMethod(this, &CScanWorker::Drain, Qt::QueuedConnection);
+    }
+}
+
+void CScanWorker::Drain()
+{
+    std::vector<Report> batch;
+    {
+        std::lock_guard lock(m_Mutex);
+        batch.swap(m_Queue);
+        m_DrainPosted = false;
+    }
+    bool ended = false;
+    if (!batch.empty() && batch.back().kind == -1) {
+        m_Result = batch.back().entry.m_Width != 0;
+        batch.pop_back();
+        ended = true;
+    }
+    if (!batch.empty() && m_Deliver)
+        m_Deliver(batch);
+    if (ended) {
+        m_Ended = true;
+        if (m_Loop)
+            m_Loop->exit(0);
+    }
+}
