@@ -230,6 +230,10 @@ private:
     // The Save As chooser; the chosen path, or empty when cancelled.
     std::string ChooseSaveAsPath();
 
+    // ---- disk scan (scan/scandisks.cpp) ----
+    bool OnScanCommand(int id);
+    void OnScanDisks();
+
     // ---- members ----
     AppSettings m_Settings;
     CWallpaperList m_List;

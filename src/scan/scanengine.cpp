@@ -1,8 +1,8 @@
 #include "scan/scanengine.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/stat.h>
 #include <sys/stat.h>
@@ -38,8 +38,7 @@ struct Pattern {
 
     explicit Pattern(std::string p) : text(std::move(p))
     {
-        if (text.size() > 1 && text[0] == '*' &&
-            text.find_first_of("*?", 1) == std::string::npos) {
+        if (text.size() > 1 && text[0] == '*' && text.find_first_of("*?", 1) == std::string::npos) {
             suffixOnly = true;
         }
     }
@@ -174,8 +173,8 @@ public:
                 if (IsSystemFolder(child))
                     continue;
                 // The name lies NUL-terminated in the listing's buffer.
-                const int sub = openat(fd, e.name.data(),
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                const int sub =
+                    openat(fd, e.name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (sub < 0) {
                     // Unreadable: reported, walked to nothing.
                     if (errno != ELOOP && errno != ENOTDIR)
@@ -287,6 +286,22 @@ bool MatchWildcard(std::string_view pattern, std::string_view name)
 bool ScanPumpMessages()
 {
     return g_StopScan.load(std::memory_order_relaxed) == 0;
+}
+
+bool SameMountedFileSystem(const std::string& a, const std::string& b)
+{
+    const int fa = open(a.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fa < 0)
+        return false;
+    const int fb = open(b.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fb < 0) {
+        close(fa);
+        return false;
+    }
+    const bool same = MountOf(fa) == MountOf(fb);
+    close(fa);
+    close(fb);
+    return same;
 }
 
 std::string TypePatterns(bool bmp, bool jpg, bool png, bool gif)

@@ -54,5 +54,9 @@ bool MatchWildcard(std::string_view pattern, std::string_view name);
 // while the walk runs beside it, so all that is left here is the stop flag.
 bool ScanPumpMessages();
 
+// Whether two folders lie on the same mounted file system (not merely the
+// same device: a bind mount is a mount of its own).
+bool SameMountedFileSystem(const std::string& a, const std::string& b);
+
 // The patterns the type boxes stand for, in the order they are searched.
 std::string TypePatterns(bool bmp, bool jpg, bool png, bool gif);

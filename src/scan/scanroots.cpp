@@ -14,8 +14,8 @@ std::string UnescapeMountField(std::string_view s)
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' &&
-            s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' &&
+            s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
             out += char((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
             i += 3;
         } else {
@@ -31,17 +31,26 @@ bool Under(std::string_view path, std::string_view top)
            (path.size() == top.size() || path[top.size()] == '/');
 }
 
-// File systems that hold no user files: the kernel's views, memory-backed
-// run-time folders, container and package layers.
+// File systems that hold no user files: the kernel's views and the layers of
+// containers and packages.
 bool IsPseudoType(std::string_view type)
 {
     static const char* const kPseudo[] = {
-        "proc",      "sysfs",       "devtmpfs",   "devpts",     "cgroup",  "cgroup2",
-        "securityfs", "debugfs",    "tracefs",    "pstore",     "bpf",     "mqueue",
-        "hugetlbfs", "configfs",    "fusectl",    "autofs",     "binfmt_misc",
-        "efivarfs",  "rpc_pipefs",  "nsfs",       "selinuxfs",  "squashfs", "ramfs",
-        "overlay",   "fuse.lxcfs",  "fuse.gvfsd-fuse", "fuse.portal", "nfsd", "tmpfs",
-        "rootfs",    "zram",
+        "proc",        "sysfs",
+        "devtmpfs",    "devpts",
+        "cgroup",      "cgroup2",
+        "securityfs",  "debugfs",
+        "tracefs",     "pstore",
+        "bpf",         "mqueue",
+        "hugetlbfs",   "configfs",
+        "fusectl",     "autofs",
+        "binfmt_misc", "efivarfs",
+        "rpc_pipefs",  "nsfs",
+        "selinuxfs",   "squashfs",
+        "ramfs",       "overlay",
+        "fuse.lxcfs",  "fuse.gvfsd-fuse",
+        "fuse.portal", "nfsd",
+        "rootfs",      "zram",
     };
     return std::find(std::begin(kPseudo), std::end(kPseudo), type) != std::end(kPseudo);
 }
@@ -49,9 +58,10 @@ bool IsPseudoType(std::string_view type)
 bool IsRemoteType(std::string_view type)
 {
     static const char* const kRemote[] = {
-        "nfs",  "nfs4",  "cifs",      "smb3",      "smbfs",      "ncpfs",       "afs",
-        "ceph", "9p",    "glusterfs", "fuse.sshfs", "fuse.rclone", "fuse.davfs2", "davfs",
-        "fuse.glusterfs", "lustre", "gfs2",
+        "nfs",        "nfs4",        "cifs",        "smb3",  "smbfs",
+        "ncpfs",      "afs",         "ceph",        "9p",    "glusterfs",
+        "fuse.sshfs", "fuse.rclone", "fuse.davfs2", "davfs", "fuse.glusterfs",
+        "lustre",     "gfs2",
     };
     return std::find(std::begin(kRemote), std::end(kRemote), type) != std::end(kRemote);
 }
@@ -84,8 +94,8 @@ std::vector<std::string_view> Fields(std::string_view line)
 
 bool IsIdByte(unsigned char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
-           c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' ||
+           c == '-';
 }
 
 int HexValue(char c)
@@ -138,15 +148,19 @@ std::vector<ScanRoot> ParseScanRoots(std::string_view mountinfo, const Removable
         if (mp == "/") {
             // Whatever carries the root folder counts, an overlay in a
             // container included.
-            root.fixed = !remote && !(source.rfind("/dev/", 0) == 0 &&
-                                      removable(std::string(majorMinor)));
+            root.fixed =
+                !remote && !(source.rfind("/dev/", 0) == 0 && removable(std::string(majorMinor)));
         } else {
             if (IsSystemPlace(mp) || IsPseudoType(type))
                 continue;
             const bool blockDevice = source.rfind("/dev/", 0) == 0;
-            if (!remote && !blockDevice && !onMedia && type != "zfs" && type != "btrfs")
+            // A memory disk elsewhere (a tmpfs /tmp) is listed like a RAM
+            // disk, not ticked.
+            const bool memory = type == "tmpfs";
+            if (!remote && !blockDevice && !onMedia && !memory && type != "zfs" && type != "btrfs")
                 continue;
-            root.fixed = !remote && !onMedia && !(blockDevice && removable(std::string(majorMinor)));
+            root.fixed = !remote && !onMedia && !memory &&
+                         !(blockDevice && removable(std::string(majorMinor)));
         }
         roots[mp] = root;
     }

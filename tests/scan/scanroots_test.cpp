@@ -43,6 +43,7 @@ TEST(ScanRoots, RealFileSystemsAreListedAndOnlyLocalDisksTicked)
         {"/mnt/share", false},
         {"/mnt/tab\tand\\slash", true},
         {"/run/media/me/CARD", false},
+        {"/tmp", false},
     };
     std::vector<std::pair<std::string, bool>> got;
     for (const ScanRoot& r : roots)
@@ -65,8 +66,9 @@ TEST(ScanRoots, TheRootFolderIsAlwaysThere)
 
 TEST(ScanRoots, MountPointsRoundTripThroughTheSettingsForms)
 {
-    const std::string points[] = {"/", "/home", "/media/me/USB Stick", "/mnt/UPPER",
-                                  "/mnt/a;b%c", "/mnt/caf\xe9\n\t\\", "/mnt/upper"};
+    const std::string points[] = {"/",          "/home",      "/media/me/USB Stick",
+                                  "/mnt/UPPER", "/mnt/a;b%c", "/mnt/caf\xe9\n\t\\",
+                                  "/mnt/upper"};
     std::vector<std::string> all(std::begin(points), std::end(points));
     EXPECT_EQ(DecodeTickedRoots(EncodeTickedRoots(all)), all);
     for (const std::string& mp : points) {
@@ -105,12 +107,8 @@ TEST(ScanRoots, StartFoldersJoinTheirRootAndComeBack)
         const char* folder;
         const char* start;
     } chosen[] = {
-        {"/", "/", "/"},
-        {"/", "/Photos/2024", "/Photos/2024"},
-        {"/home", "/home", "/"},
-        {"/home", "/home/", "/"},
-        {"/home", "/home/Photos", "/Photos"},
-        {"/home", "/homework", ""},
+        {"/", "/", "/"},          {"/", "/Photos/2024", "/Photos/2024"}, {"/home", "/home", "/"},
+        {"/home", "/home/", "/"}, {"/home", "/home/Photos", "/Photos"},  {"/home", "/homework", ""},
         {"/home", "/etc", ""},
     };
     for (const auto& c : chosen)
