@@ -22,6 +22,7 @@ bool CScanWorker::Run(const std::string& start, const std::string& patterns, Sca
     Join();
     m_Deliver = std::move(deliver);
     m_Ended = false;
+    m_EndPosted = false;
     m_Result = true;
     m_Abort = false;
     m_Queue.clear();
@@ -29,19 +30,11 @@ bool CScanWorker::Run(const std::string& start, const std::string& patterns, Sca
 
     m_Thread = std::thread([this, start, patterns, yield = std::move(yield)] {
         const ScanYieldProc goOn = [this, &yield] { return !m_Abort.load() && yield(); };
-        const ScanItemProc item = [this](int kind, const std::string& path, const ScanDirEntry&) {
-            Report r;
-            r.kind = kind;
-            r.path = path;
-            if (kind == kScanItemFile)
-                r.entry = CWallpaperEntry(path);
-            Post(std::move(r));
-        };
-        const bool result = ScanDirectory(start, patterns, item, goOn);
-        Report end;
-        end.kind = -1;
-        end.entry.m_Width = result ? 1 : 0;
-        Post(std::move(end));
+        const bool result = ScanAndProbe(
+            start, patterns, goOn,
+            [this](std::vector<Report>&& reports) { Post(std::move(reports), false, true); },
+            m_Prober);
+        Post({}, true, result);
     });
 
     QEventLoop loop;
@@ -59,10 +52,15 @@ bool CScanWorker::Run(const std::string& start, const std::string& patterns, Sca
     return m_Result;
 }
 
-void CScanWorker::Post(Report&& report)
+void CScanWorker::Post(std::vector<Report>&& reports, bool ended, bool result)
 {
     std::lock_guard lock(m_Mutex);
-    m_Queue.push_back(std::move(report));
+    for (Report& r : reports)
+        m_Queue.push_back(std::move(r));
+    if (ended) {
+        m_EndPosted = true;
+        m_Result = result;
+    }
     // One queued call drains everything that piles up until it runs, so the
     // interface thread sees batches rather than one event per entry.
     if (!m_DrainPosted) {
@@ -74,16 +72,12 @@ void CScanWorker::Post(Report&& report)
 void CScanWorker::Drain()
 {
     std::vector<Report> batch;
+    bool ended = false;
     {
         std::lock_guard lock(m_Mutex);
         batch.swap(m_Queue);
         m_DrainPosted = false;
-    }
-    bool ended = false;
-    if (!batch.empty() && batch.back().kind == -1) {
-        m_Result = batch.back().entry.m_Width != 0;
-        batch.pop_back();
-        ended = true;
+        ended = m_EndPosted;
     }
     if (!batch.empty() && m_Deliver)
         m_Deliver(batch);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "list/wallpaperentry.h"
-#include "scan/scanengine.h"
+#include "scan/scanprobe.h"
 
 #include <QObject>
 
@@ -21,11 +20,7 @@ class QEventLoop;
 class CScanWorker : public QObject {
     Q_OBJECT
 public:
-    struct Report {
-        int kind = kScanItemFolder;
-        std::string path;
-        CWallpaperEntry entry; // probed, for a file
-    };
+    using Report = ScanReport;
     // The reports that arrived since the last call, oldest first.
     using Deliver = std::function<void(std::vector<Report>& batch)>;
 
@@ -38,17 +33,19 @@ public:
              Deliver deliver);
 
 private:
-    void Post(Report&& report);
+    void Post(std::vector<Report>&& reports, bool ended, bool result);
     void Drain();
     void Join();
 
     std::mutex m_Mutex;
     std::vector<Report> m_Queue;
     bool m_DrainPosted = false;
-    bool m_Ended = false;
+    bool m_Ended = false; // the walk's end has been handed over
+    bool m_EndPosted = false;
     bool m_Result = true;
     std::atomic<bool> m_Abort{false};
     std::thread m_Thread;
+    ScanProber m_Prober;
     Deliver m_Deliver;
     QEventLoop* m_Loop = nullptr;
 };
