@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -102,6 +103,32 @@ TEST_F(ScanDisksWindow, CancelAfterAScanDropsTheResultsButKeepsTheRoots)
     EXPECT_EQ(ticked, EncodeTickedRoots({"/"}));
     EXPECT_TRUE(key.ReadString(ScanDirValueName("/"), start, 65536));
     EXPECT_EQ(start, tree.path());
+}
+
+// The scan runs beside the interface: the main window's countdown goes on
+// while a slow disk is being walked.
+TEST_F(ScanDisksWindow, TheCountdownGoesOnDuringAScan)
+{
+    for (int i = 0; i < 150; ++i)
+        fs::create_directories(tree.file("d" + std::to_string(i)));
+    dlg->Settings().Timeout = 3600;
+    dlg->Settings().Suspended = 0;
+    const int before = dlg->Settings().Seconds;
+    int during = before;
+    QTimer::singleShot(0, [&] {
+        auto* scan = qobject_cast<CScanDisksDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(scan, nullptr);
+        // About 1.5 s for the walk.
+        scan->m_Yield = [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return ScanPumpMessages();
+        };
+        scan->OnScan();
+        during = dlg->Settings().Seconds;
+        scan->findChild<QPushButton*>("cancelButton")->click();
+    });
+    dlg->OnCommand(cmd::ScanDisks);
+    EXPECT_GE(during - before, 1);
 }
 
 } // namespace
