@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -230,6 +233,50 @@ TEST(ScanWalk, NamesThatAreNotUtf8AreMatchedAndReportedAsTheyAre)
     const std::string name = tmp.file("caf\xe9 \xff.BMP");
     Touch(name);
     EXPECT_EQ(Files(Walked(tmp.path(), "*.bmp")), std::vector<std::string>{name});
+}
+
+// Another file system mounted inside the tree, and the tree bound onto a
+// folder of its own (a loop): neither is entered. The mounts are made in a
+// child process with a mount namespace of its own, so nothing outlives it.
+TEST(ScanWalk, OtherMountedFileSystemsAreNotEntered)
+{
+    testenv::TempDir tmp;
+    Touch(tmp.file("a.bmp"));
+    fs::create_directories(tmp.file("disk"));
+    fs::create_directories(tmp.file("loop"));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", tmp.file("disk").c_str(), "tmpfs", 0, nullptr) != 0 ||
+            mount(tmp.path().c_str(), tmp.file("loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(77);
+        testenv::WriteFile(tmp.file("disk/other.bmp"), "x");
+        std::string out;
+        ScanDirectory(
+            tmp.path(), "*.bmp",
+            [&](int kind, const std::string& path, const ScanDirEntry&) {
+                out += std::to_string(kind) + " " + path + "\n";
+            },
+            [] { return true; });
+        (void)!write(fds[1], out.data(), out.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "mounting needs root (or a user namespace) here";
+    EXPECT_EQ(out, "1 " + tmp.file("a.bmp") + "\n");
 }
 
 // A stop seen by one yield ends the walk there: nothing is reported after
