@@ -51,14 +51,11 @@ void ScanProber::Help()
     }
 }
 
-void ScanProber::ProbeAll(std::vector<ScanReport>& batch)
+void ScanProber::Start(std::vector<ScanReport>& batch)
 {
-    if (m_Helpers.empty() || batch.size() < 2) {
-        for (ScanReport& r : batch)
-            if (r.kind == kScanItemFile)
-                r.entry = CWallpaperEntry(r.path);
+    m_Started = &batch;
+    if (m_Helpers.empty())
         return;
-    }
     {
         std::lock_guard lock(m_Mutex);
         m_Batch = &batch;
@@ -66,12 +63,31 @@ void ScanProber::ProbeAll(std::vector<ScanReport>& batch)
         ++m_Generation;
     }
     m_Wake.notify_all();
+}
+
+void ScanProber::Finish()
+{
+    if (!m_Started)
+        return;
+    std::vector<ScanReport>& batch = *m_Started;
+    m_Started = nullptr;
+    if (m_Helpers.empty()) {
+        m_Next = 0;
+        ProbeShare(batch);
+        return;
+    }
     ProbeShare(batch);
     // Helpers that have not started by now find no batch; wait only for
     // those that are still probing.
     std::unique_lock lock(m_Mutex);
     m_Batch = nullptr;
     m_Done.wait(lock, [&] { return m_Busy == 0; });
+}
+
+void ScanProber::ProbeAll(std::vector<ScanReport>& batch)
+{
+    Start(batch);
+    Finish();
 }
 
 bool ScanAndProbe(const std::string& start, const std::string& patterns, const ScanYieldProc& yield,
@@ -81,15 +97,36 @@ bool ScanAndProbe(const std::string& start, const std::string& patterns, const S
     constexpr size_t kBatchFiles = 64;
     constexpr auto kMaxWait = std::chrono::milliseconds(10);
 
-    std::vector<ScanReport> pending;
+    // While one batch is probed the walk goes on and gathers the next.
+    std::vector<ScanReport> pending, probing;
+    bool inFlight = false;
     size_t files = 0;
-    Clock::time_point firstFile;
+    Clock::time_point firstFile, startedAt;
+    const auto finishInFlight = [&] {
+        if (!inFlight)
+            return;
+        prober.Finish();
+        emit(std::move(probing));
+        probing.clear();
+        inFlight = false;
+    };
     const auto flush = [&] {
+        const bool old = inFlight && Clock::now() - startedAt >= kMaxWait;
+        // Folders alone go out at once, unless they would pass files that
+        // are still being probed (for a short while).
+        if (files == 0 && inFlight && !old)
+            return;
+        finishInFlight();
         if (pending.empty())
             return;
-        if (files > 0)
-            prober.ProbeAll(pending);
-        emit(std::move(pending));
+        if (files > 0) {
+            probing = std::move(pending);
+            prober.Start(probing);
+            inFlight = true;
+            startedAt = Clock::now();
+        } else {
+            emit(std::move(pending));
+        }
         pending.clear();
         files = 0;
     };
@@ -103,13 +140,22 @@ bool ScanAndProbe(const std::string& start, const std::string& patterns, const S
         if (files == 0 || files >= kBatchFiles || Clock::now() - firstFile >= kMaxWait)
             flush();
     };
-    // Files found before a long stretch without matches are not held back.
+    // Files found before a long stretch without matches are not held back,
+    // nor the reports of a batch whose probing is long done.
     const ScanYieldProc goOn = [&] {
-        if (files > 0 && Clock::now() - firstFile >= kMaxWait)
-            flush();
+        if (files > 0 || inFlight) {
+            const Clock::time_point now = Clock::now();
+            if ((files > 0 && now - firstFile >= kMaxWait) ||
+                (inFlight && now - startedAt >= kMaxWait))
+                flush();
+        }
         return yield();
     };
     const bool result = ScanDirectory(start, patterns, item, goOn);
-    flush();
+    finishInFlight();
+    if (!pending.empty()) {
+        prober.ProbeAll(pending);
+        emit(std::move(pending));
+    }
     return result;
 }

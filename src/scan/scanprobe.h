@@ -33,6 +33,10 @@ public:
     ScanProber& operator=(const ScanProber&) = delete;
 
     void ProbeAll(std::vector<ScanReport>& batch);
+    // The same in two halves: the helpers start on the batch, and the
+    // caller goes on with other work until it joins in and waits.
+    void Start(std::vector<ScanReport>& batch);
+    void Finish();
 
 private:
     void Help();
@@ -41,7 +45,8 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Wake, m_Done;
     std::vector<std::thread> m_Helpers;
-    std::vector<ScanReport>* m_Batch = nullptr;
+    std::vector<ScanReport>* m_Batch = nullptr;   // what the helpers work on
+    std::vector<ScanReport>* m_Started = nullptr; // the caller's batch in flight
     std::atomic<size_t> m_Next{0};
     unsigned m_Generation = 0;
     unsigned m_Busy = 0;
