@@ -132,7 +132,8 @@ void CWallpaperDlg::OnCommand(int id)
         OnAbout();
         return;
     }
-    if (OnWindowCommand(id) || OnDesktopCommand(id) || OnListCommand(id) || OnMenuCommand(id))
+    if (OnWindowCommand(id) || OnDesktopCommand(id) || OnListCommand(id) || OnMenuCommand(id) ||
+        OnScanCommand(id))
         return;
 }
 

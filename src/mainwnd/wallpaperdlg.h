@@ -299,6 +299,10 @@ public:
     bool UseBmpAboutDlg(int depth) const;
 
 private:
+    // ---- disk scan (scan/scandisks.cpp) ----
+    bool OnScanCommand(int id);
+    void OnScanDisks();
+
     // ---- members ----
     AppSettings m_Settings;
     CWallpaperList m_List;

@@ -1,0 +1,319 @@
+#include "scan/scanengine.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/stat.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <memory>
+
+std::atomic<int> g_StopScan{0};
+
+namespace {
+
+inline unsigned char Fold(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// One pattern, with the common "*.ext" form recognised so that matching it
+// is one compare of the name's end.
+struct Pattern {
+    std::string text;
+    bool suffixOnly = false; // "*" followed by plain bytes
+
+    explicit Pattern(std::string p) : text(std::move(p))
+    {
+        if (text.size() > 1 && text[0] == '*' && text.find_first_of("*?", 1) == std::string::npos) {
+            suffixOnly = true;
+        }
+    }
+    bool Matches(std::string_view name) const
+    {
+        if (suffixOnly) {
+            const std::string_view suffix = std::string_view(text).substr(1);
+            return name.size() >= suffix.size() &&
+                   EqualNoCase(name.substr(name.size() - suffix.size()), suffix);
+        }
+        return MatchWildcard(text, name);
+    }
+};
+
+// Folders that describe the running system rather than hold files. They are
+// mount points of their own on any ordinary system; this also keeps a walk
+// out of them where they are not (a chroot, a container without them).
+bool IsSystemFolder(std::string_view path)
+{
+    for (std::string_view top : {"/proc", "/sys", "/dev"})
+        if (path.size() >= top.size() && path.substr(0, top.size()) == top &&
+            (path.size() == top.size() || path[top.size()] == '/'))
+            return true;
+    return false;
+}
+
+// Which mounted file system an open folder lies on: the mount's id where
+// the kernel tells it, else the device number. Device numbers alone would
+// take a bind mount of the same file system for the same place.
+struct MountKey {
+    uint64_t id = 0;
+    bool isMountId = false;
+    bool operator==(const MountKey&) const = default;
+};
+
+MountKey MountOf(int fd)
+{
+    struct statx sx;
+    std::memset(&sx, 0, sizeof sx);
+    if (syscall(SYS_statx, fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 &&
+        (sx.stx_mask & STATX_MNT_ID))
+        return {sx.stx_mnt_id, true};
+    struct stat st;
+    if (fstat(fd, &st) == 0)
+        return {static_cast<uint64_t>(st.st_dev), false};
+    return {};
+}
+
+struct LinuxDirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+// One folder's entries, read with as few system calls as the kernel allows.
+struct Listing {
+    struct Item {
+        std::string_view name;
+        bool isFolder;
+    };
+    std::unique_ptr<char[]> buffer;
+    std::vector<Item> items;
+};
+
+constexpr size_t kChunk = 32 * 1024;
+
+bool ReadListing(int fd, Listing& out)
+{
+    size_t capacity = kChunk, used = 0;
+    out.buffer.reset(new char[capacity]);
+    for (;;) {
+        if (capacity - used < kChunk / 2) {
+            std::unique_ptr<char[]> bigger(new char[capacity * 2]);
+            std::memcpy(bigger.get(), out.buffer.get(), used);
+            out.buffer = std::move(bigger);
+            capacity *= 2;
+        }
+        const long n = syscall(SYS_getdents64, fd, out.buffer.get() + used, capacity - used);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return used > 0;
+        }
+        if (n == 0)
+            break;
+        used += static_cast<size_t>(n);
+    }
+    for (size_t pos = 0; pos < used;) {
+        auto* d = reinterpret_cast<LinuxDirent64*>(out.buffer.get() + pos);
+        pos += d->d_reclen;
+        const std::string_view name(d->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool folder = d->d_type == DT_DIR;
+        if (d->d_type == DT_UNKNOWN) {
+            struct stat st;
+            folder = fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        out.items.push_back({name, folder});
+    }
+    return true;
+}
+
+class Walker {
+public:
+    Walker(const std::vector<Pattern>& patterns, const ScanItemProc& item,
+           const ScanYieldProc& yield)
+        : m_Patterns(patterns), m_Item(item), m_Yield(yield)
+    {}
+
+    MountKey m_Root;
+
+    // Takes fd over; closes it before returning.
+    bool Walk(int fd, const std::string& path)
+    {
+        const std::string sep = (!path.empty() && path.back() == '/') ? "" : "/";
+        Listing listing;
+        const bool listed = ReadListing(fd, listing);
+
+        bool goOn = true;
+        std::string child;
+        if (listed) {
+            for (const Listing::Item& e : listing.items) {
+                goOn = m_Yield();
+                if (!goOn)
+                    break;
+                if (!e.isFolder)
+                    continue;
+                child.assign(path).append(sep).append(e.name);
+                if (IsSystemFolder(child))
+                    continue;
+                // The name lies NUL-terminated in the listing's buffer.
+                const int sub =
+                    openat(fd, e.name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub < 0) {
+                    // Unreadable: reported, walked to nothing.
+                    if (errno != ELOOP && errno != ENOTDIR)
+                        m_Item(kScanItemFolder, child, {e.name, true});
+                    continue;
+                }
+                if (!(MountOf(sub) == m_Root)) {
+                    close(sub);
+                    continue;
+                }
+                m_Item(kScanItemFolder, child, {e.name, true});
+                // A stop inside is seen by the next yield here.
+                Walk(sub, child);
+            }
+        }
+        close(fd);
+        if (!goOn)
+            return false;
+
+        for (const Pattern& p : m_Patterns) {
+            for (const Listing::Item& e : listing.items) {
+                if (!p.Matches(e.name))
+                    continue;
+                goOn = m_Yield();
+                if (!goOn)
+                    break;
+                child.assign(path).append(sep).append(e.name);
+                m_Item(kScanItemFile, child, {e.name, e.isFolder});
+            }
+        }
+        return goOn;
+    }
+
+private:
+    const std::vector<Pattern>& m_Patterns;
+    const ScanItemProc& m_Item;
+    const ScanYieldProc& m_Yield;
+};
+
+} // namespace
+
+bool ScanDirectory(std::string start, std::string patterns, const ScanItemProc& item,
+                   const ScanYieldProc& yield)
+{
+    if (start.empty() || IsSystemFolder(start))
+        return true;
+    std::vector<Pattern> compiled;
+    for (std::string& p : SplitScanPatterns(patterns))
+        compiled.emplace_back(std::move(p));
+    const int fd = open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    Walker walker(compiled, item, yield);
+    walker.m_Root = MountOf(fd);
+    return walker.Walk(fd, start);
+}
+
+std::vector<std::string> SplitScanPatterns(std::string_view patterns)
+{
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos <= patterns.size()) {
+        size_t end = patterns.find(';', pos);
+        if (end == std::string_view::npos)
+            end = patterns.size();
+        size_t a = pos, b = end;
+        while (a < b && blank(patterns[a]))
+            ++a;
+        while (b > a && blank(patterns[b - 1]))
+            --b;
+        if (b > a)
+            out.emplace_back(patterns.substr(a, b - a));
+        pos = end + 1;
+    }
+    return out;
+}
+
+bool MatchWildcard(std::string_view pattern, std::string_view name)
+{
+    size_t p = 0, n = 0;
+    size_t starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+            continue;
+        }
+        if (p < pattern.size() &&
+            (pattern[p] == '?' || Fold(static_cast<unsigned char>(pattern[p])) ==
+                                      Fold(static_cast<unsigned char>(name[n])))) {
+            ++p;
+            ++n;
+            continue;
+        }
+        if (starP == std::string_view::npos)
+            return false;
+        // Let the last star take one more byte and try again from there.
+        p = starP + 1;
+        n = ++starN;
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+bool ScanPumpMessages()
+{
+    return g_StopScan.load(std::memory_order_relaxed) == 0;
+}
+
+bool SameMountedFileSystem(const std::string& a, const std::string& b)
+{
+    const int fa = open(a.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fa < 0)
+        return false;
+    const int fb = open(b.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fb < 0) {
+        close(fa);
+        return false;
+    }
+    const bool same = MountOf(fa) == MountOf(fb);
+    close(fa);
+    close(fb);
+    return same;
+}
+
+std::string TypePatterns(bool bmp, bool jpg, bool png, bool gif)
+{
+    std::string p;
+    if (bmp)
+        p += "*.bmp;*.rle;";
+    if (jpg)
+        p += "*.jpg;*.jpeg;*.jpe;";
+    if (png)
+        p += "*.png;";
+    if (gif)
+        p += "*.gif";
+    return p;
+}
