@@ -126,7 +126,8 @@ void CWallpaperDlg::OnCommand(int id)
         OnExit();
         return;
     }
-    if (OnWindowCommand(id) || OnDesktopCommand(id) || OnListCommand(id))
+    if (OnWindowCommand(id) || OnDesktopCommand(id) || OnListCommand(id) ||
+        OnPrefsCommand(id))
         return;
 }
 

@@ -230,6 +230,11 @@ private:
     // The Save As chooser; the chosen path, or empty when cancelled.
     std::string ChooseSaveAsPath();
 
+    // ---- Preferences and Properties sheets (prefs/preferences.cpp, prefs/properties.cpp) ----
+    bool OnPrefsCommand(int id);
+    void OnPreferences();
+    void OnProperties();
+
     // ---- members ----
     AppSettings m_Settings;
     CWallpaperList m_List;

@@ -1,0 +1,183 @@
+#include "prefs/thumbnail.h"
+
+#include "image/bmp.h"
+#include "image/imagelib.h"
+#include "image/jpeg.h"
+#include "list/imageprobe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPalette>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A fresh, empty file of our own in the temporary folder: mkstemps opens it
+// with O_EXCL and mode 0600, so no existing name or link is followed.
+std::string MakeTempFile()
+{
+    std::string pattern = QFile::encodeName(QDir::tempPath()).toStdString() + "/cwpXXXXXX.tmp";
+    const int fd = ::mkstemps(pattern.data(), 4);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return pattern;
+}
+
+// Removes the temporary file on every way out.
+struct TempFile {
+    std::string path;
+    ~TempFile()
+    {
+        if (!path.empty())
+            ::unlink(path.c_str());
+    }
+};
+
+uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// True when the file starts like a BMP whose picture is within the pixel
+// limit and whose size could belong to it. A file of some other kind, or a
+// huge one, is refused before it is read into memory.
+bool PlausibleBmp(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    uint8_t h[26] = {};
+    struct stat st {};
+    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      ::read(fd, h, sizeof h) == ssize_t(sizeof h);
+    ::close(fd);
+    if (!read || h[0] != 'B' || h[1] != 'M')
+        return false;
+    uint64_t w = 0, hgt = 0;
+    if (Le32(h + 14) == 12) {
+        w = uint64_t(h[18] | h[19] << 8);
+        hgt = uint64_t(h[20] | h[21] << 8);
+    } else {
+        w = Le32(h + 18);
+        const int32_t sh = int32_t(Le32(h + 22));
+        hgt = uint64_t(sh < 0 ? -int64_t(sh) : int64_t(sh));
+    }
+    if (w == 0 || hgt == 0 || w > GetImagePixelLimit() || hgt > GetImagePixelLimit() ||
+        w * hgt > GetImagePixelLimit())
+        return false;
+    // 32 bits per pixel is the most a row can take; headers and colour table
+    // fit in the slack.
+    return uint64_t(st.st_size) <= 65536 + (w * 4 + 4) * hgt;
+}
+
+} // namespace
+
+QRect FitThumbnail(int wi, int hi, const QRect& r)
+{
+    const int wf = r.width(), hf = r.height();
+    if (wi <= 0 || hi <= 0)
+        return {r.topLeft(), QSize(0, 0)};
+    if (wi <= wf && hi <= hf)
+        return {r.topLeft(), QSize(wi, hi)};
+    const int64_t h = int64_t(wf) * hi / wi;
+    if (h <= hf)
+        return {r.topLeft(), QSize(wf, int(h))};
+    const int64_t w = int64_t(hf) * wi / hi;
+    return {r.topLeft(), QSize(int(w), hf)};
+}
+
+ThumbnailLoad LoadThumbnail(const std::string& path, int imageType, int jpegMode, QSize frame)
+{
+    ThumbnailLoad result;
+    TempFile temp;
+    std::string bmpPath = path;
+    if (imageType == kImageTypeJpeg || imageType == kImageTypeGif || imageType == kImageTypePng) {
+        temp.path = MakeTempFile();
+        bool converted = false;
+        if (!temp.path.empty()) {
+            if (imageType == kImageTypeJpeg)
+                converted = ConvertJpegToBmp(path, temp.path, jpegMode) == 1;
+            else
+                converted =
+                    ConvertImageToBmp(path, temp.path,
+                                      imageType == kImageTypeGif ? kImageGif : kImagePng) == 1;
+        }
+        if (!converted) {
+            result.conversionError =
+                imageType == kImageTypeJpeg  ? QStringLiteral("Unable to convert JPEG image")
+                : imageType == kImageTypeGif ? QStringLiteral("Unable to convert GIF image")
+                                             : QStringLiteral("Unable to convert PNG image");
+            return result;
+        }
+        bmpPath = temp.path;
+    }
+    if (!PlausibleBmp(bmpPath))
+        return result;
+    std::optional<BmpPixels> pixels = ReadBmpFile(bmpPath);
+    if (!pixels || pixels->width <= 0 || pixels->height <= 0)
+        return result;
+    Thumbnail& t = result.thumbnail;
+    t.width = pixels->width;
+    t.height = pixels->height;
+    // The picture is only ever shown at the frame's size: keep that, not
+    // the whole picture.
+    const QImage whole(reinterpret_cast<const uchar*>(pixels->argb.data()), t.width, t.height,
+                       qsizetype(t.width) * 4, QImage::Format_RGB32);
+    const QSize fitted = FitThumbnail(t.width, t.height, QRect(QPoint(0, 0), frame)).size();
+    if (fitted == whole.size())
+        t.image = whole.copy();
+    else
+        t.image = whole.scaled(fitted, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    t.loaded = !t.image.isNull();
+    return result;
+}
+
+void DrawSunkenBorder(QPainter& p, const QRect& d, const QPalette& palette)
+{
+    const int l = d.left(), t = d.top(), r = d.left() + d.width(), b = d.top() + d.height();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::black, 0));
+    p.drawRect(QRect(l - 1, t - 1, d.width() + 1, d.height() + 1));
+    p.setPen(QPen(palette.color(QPalette::Dark), 0));
+    for (int k = 2; k <= 3; ++k) {
+        p.drawLine(l - k, b + k - 1, l - k, t - k);
+        p.drawLine(l - k, t - k, r + k - 2, t - k);
+    }
+    p.setPen(QPen(palette.color(QPalette::Light), 0));
+    for (int k = 2; k <= 3; ++k) {
+        p.drawLine(r + k - 1, t - k, r + k - 1, b + k - 1);
+        p.drawLine(r + k - 1, b + k - 1, l - k, b + k - 1);
+    }
+    p.restore();
+}
+
+void DrawThumbnailUnavailable(QPainter& p, const QRect& r, const QPalette& palette)
+{
+    DrawSunkenBorder(p, r, palette);
+    const QRect inner = r.adjusted(10, 10, -10, -10);
+    p.save();
+    p.fillRect(inner, Qt::white);
+    QPen pen(QColor(255, 0, 0), 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(inner);
+    p.drawLine(inner.topLeft(), inner.bottomRight());
+    p.drawLine(inner.topRight(), inner.bottomLeft());
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    p.setFont(font);
+    p.drawText(inner, Qt::AlignCenter, QStringLiteral("Thumbnail\nunavailable"));
+    p.restore();
+}
