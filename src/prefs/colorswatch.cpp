@@ -25,6 +25,7 @@ bool ChooseColorRef(QWidget* parent, uint32_t initial, uint32_t* chosen)
 CColorSwatch::CColorSwatch(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("colorSwatch"));
+    setMinimumSize(sizeHint());
 }
 
 void CColorSwatch::SetColor(uint32_t colorRef)

@@ -24,6 +24,8 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent) : QDialo
     auto* layout = new QVBoxLayout(this);
     m_Tabs = new QTabWidget(this);
     m_Tabs->setObjectName(QStringLiteral("sheetTabs"));
+    // Room for a full path and the longest labels of the pages.
+    m_Tabs->setMinimumWidth(400);
     layout->addWidget(m_Tabs);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("sheetButtons"));
@@ -50,11 +52,16 @@ CPropertyPage* CPropertySheet::ActivePage() const
     return m_Active >= 0 ? m_Pages[size_t(m_Active)] : nullptr;
 }
 
-void CPropertySheet::showEvent(QShowEvent* event)
+void CPropertySheet::setVisible(bool visible)
 {
-    if (CPropertyPage* page = ActivePage())
-        page->EnsureCreated();
-    QDialog::showEvent(event);
+    // The first page is built before the window is placed, so that the
+    // sheet is centred at its real size.
+    if (visible && !isVisible())
+        if (CPropertyPage* page = ActivePage()) {
+            page->EnsureCreated();
+            adjustSize();
+        }
+    QDialog::setVisible(visible);
 }
 
 bool CPropertySheet::SetActivePage(int index)
@@ -80,6 +87,8 @@ void CPropertySheet::OnTabChanged(int index)
     m_Pages[size_t(index)]->EnsureCreated();
     m_Tabs->setCurrentIndex(index);
     m_Switching = false;
+    // A page built just now may need more room than the sheet has.
+    resize(size().expandedTo(sizeHint()));
 }
 
 void CPropertySheet::accept()

@@ -53,7 +53,7 @@ public:
     bool SetActivePage(int index);
 
     void accept() override;
-    void showEvent(QShowEvent* event) override;
+    void setVisible(bool visible) override;
 
 private:
     void OnTabChanged(int index);
