@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +80,85 @@ bool PlausibleBmp(const std::string& path)
     return uint64_t(st.st_size) <= 65536 + (w * 4 + 4) * hgt;
 }
 
+enum class Sampled { Done, Damaged, NotHandled };
+
+// Reads only the rows and columns a `fitted` thumbnail needs from an
+// uncompressed 8, 24 or 32-bit BMP, the kinds the conversions write: a
+// camera picture then costs a few hundred rows instead of the whole file.
+// Other kinds are left to the full reader.
+Sampled SampleBmp(const std::string& path, QSize frame, Thumbnail* t)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Sampled::NotHandled;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    uint8_t h[54] = {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || ::pread(fd, h, sizeof h, 0) != ssize_t(sizeof h))
+        return Sampled::NotHandled;
+    const uint32_t infoSize = Le32(h + 14);
+    const int32_t width = int32_t(Le32(h + 18));
+    const int32_t height = int32_t(Le32(h + 22));
+    const unsigned planes = h[26] | h[27] << 8;
+    const unsigned bpp = h[28] | h[29] << 8;
+    const uint32_t compression = Le32(h + 30);
+    const uint32_t offBits = Le32(h + 10);
+    uint32_t colors = Le32(h + 46);
+    if (h[0] != 'B' || h[1] != 'M' || infoSize < 40 || planes != 1 || compression != 0 ||
+        (bpp != 8 && bpp != 24 && bpp != 32) || width <= 0 || height == 0 || height == INT32_MIN)
+        return Sampled::NotHandled;
+    const uint64_t w = uint64_t(width), hgt = uint64_t(height < 0 ? -int64_t(height) : height);
+    if (w * hgt > GetImagePixelLimit())
+        return Sampled::Damaged;
+    const uint64_t rowBytes = (w * bpp + 31) / 32 * 4;
+    if (uint64_t(st.st_size) < uint64_t(offBits) + rowBytes * hgt)
+        return Sampled::Damaged;
+    uint32_t palette[256] = {};
+    if (bpp == 8) {
+        if (colors == 0 || colors > 256)
+            colors = 256;
+        uint8_t raw[1024] = {};
+        const ssize_t got = ::pread(fd, raw, colors * 4, off_t(14 + infoSize));
+        if (got < 0)
+            return Sampled::Damaged;
+        for (uint32_t i = 0; i < colors && (i + 1) * 4 <= uint32_t(got); ++i)
+            palette[i] = 0xff000000u | uint32_t(raw[i * 4 + 2]) << 16 |
+                         uint32_t(raw[i * 4 + 1]) << 8 | raw[i * 4];
+    }
+    const QSize fitted = FitThumbnail(int(w), int(hgt), QRect(QPoint(0, 0), frame)).size();
+    if (fitted.isEmpty())
+        return Sampled::Damaged;
+    QImage image(fitted, QImage::Format_RGB32);
+    if (image.isNull())
+        return Sampled::Damaged;
+    std::vector<uint8_t> row(rowBytes);
+    std::vector<uint32_t> columns(size_t(fitted.width()));
+    for (int x = 0; x < fitted.width(); ++x)
+        columns[size_t(x)] = uint32_t(uint64_t(x) * w / uint64_t(fitted.width()));
+    const unsigned step = bpp / 8;
+    for (int y = 0; y < fitted.height(); ++y) {
+        const uint64_t sy = uint64_t(y) * hgt / uint64_t(fitted.height());
+        const uint64_t stored = height > 0 ? hgt - 1 - sy : sy;
+        if (::pread(fd, row.data(), rowBytes, off_t(offBits + stored * rowBytes)) !=
+            ssize_t(rowBytes))
+            return Sampled::Damaged;
+        auto* out = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < fitted.width(); ++x) {
+            const uint8_t* px = row.data() + size_t(columns[size_t(x)]) * step;
+            out[x] = bpp == 8 ? (palette[*px] | 0xff000000u)
+                              : 0xff000000u | uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
+        }
+    }
+    t->width = int(w);
+    t->height = int(hgt);
+    t->image = std::move(image);
+    t->loaded = true;
+    return Sampled::Done;
+}
+
 } // namespace
 
 QRect FitThumbnail(int wi, int hi, const QRect& r)
@@ -119,6 +199,15 @@ ThumbnailLoad LoadThumbnail(const std::string& path, int imageType, int jpegMode
             return result;
         }
         bmpPath = temp.path;
+    }
+    switch (SampleBmp(bmpPath, frame, &result.thumbnail)) {
+    case Sampled::Done:
+        return result;
+    case Sampled::Damaged:
+        result.thumbnail = {};
+        return result;
+    case Sampled::NotHandled:
+        break;
     }
     if (!PlausibleBmp(bmpPath))
         return result;
