@@ -321,6 +321,8 @@ void CPropPageHotkeys::OnInitDialog()
     auto* frameLayout = new QHBoxLayout(frame);
     m_WinKeys = new QCheckBox(QStringLiteral("&Use Windows Keyboard Hotkeys"), frame);
     m_WinKeys->setObjectName(QStringLiteral("useWinKeysBox"));
+    // Its whole label, however narrow the sheet was before this page.
+    m_WinKeys->setMinimumWidth(m_WinKeys->sizeHint().width());
     frameLayout->addWidget(m_WinKeys);
     m_WinKeyNames = new QLabel(QStringLiteral("Win+X\nWin+P"), frame);
     m_WinKeyNames->setObjectName(QStringLiteral("winKeyNamesLabel"));
