@@ -1,6 +1,7 @@
 // Opening the Properties sheet's Information page on a large JPEG against
 // the JPEG conversion alone: the median wall time of several runs of each,
-// and the peak resident memory of one process doing only that.
+// and the peak resident memory of one process doing only that. The fastest
+// run of each is shown too: on a busy machine it is the steadier figure.
 //   bench_properties [--runs N] [FILE.jpg]   (without a file: a 6000 x 4000
 //                                             picture made for the run)
 //   bench_properties --one convert|page FILE.jpg   (one run, for the memory)
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -118,12 +120,14 @@ int main(int argc, char** argv)
         page.push_back(Seconds([&] { OpenPage(jpeg); }));
     }
     const double c = Median(convert), p = Median(page);
-    std::printf("%-28s %10s %12s\n", "", "median ms", "peak RSS MB");
-    std::printf("%-28s %10.1f %12.1f\n", "conversion alone", c * 1e3,
+    const double cMin = *std::min_element(convert.begin(), convert.end());
+    const double pMin = *std::min_element(page.begin(), page.end());
+    std::printf("%-28s %10s %8s %12s\n", "", "median ms", "min ms", "peak RSS MB");
+    std::printf("%-28s %10.1f %8.1f %12.1f\n", "conversion alone", c * 1e3, cMin * 1e3,
                 PeakKb(argv[0], "convert", jpeg) / 1024.0);
-    std::printf("%-28s %10.1f %12.1f\n", "Information page (thumb)", p * 1e3,
+    std::printf("%-28s %10.1f %8.1f %12.1f\n", "Information page (thumb)", p * 1e3, pMin * 1e3,
                 PeakKb(argv[0], "page", jpeg) / 1024.0);
-    std::printf("ratio page / conversion: %.2f\n", p / c);
+    std::printf("ratio page / conversion: median %.2f, fastest %.2f\n", p / c, pMin / cMin);
     if (made)
         std::remove(jpeg.c_str());
     return 0;

@@ -15,31 +15,45 @@
 #include <cstring>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A fresh, empty file of our own in the temporary folder: mkstemps opens it
-// with O_EXCL and mode 0600, so no existing name or link is followed.
-std::string MakeTempFile()
-{
-    std::string pattern = QFile::encodeName(QDir::tempPath()).toStdString() + "/cwpXXXXXX.tmp";
-    const int fd = ::mkstemps(pattern.data(), 4);
-    if (fd < 0)
-        return {};
-    ::close(fd);
-    return pattern;
-}
-
-// Removes the temporary file on every way out.
+// A folder of our own in the temporary folder (mkdtemp: created
+// exclusively, mode 0700) and a file name inside it that nobody else can
+// have taken or linked. The conversion then creates the file fresh; ext4
+// would flush a truncated existing file on close, and removing it would
+// wait for that.
 struct TempFile {
+    std::string folder;
     std::string path;
+
+    bool Create()
+    {
+        folder = QFile::encodeName(QDir::tempPath()).toStdString() + "/cwpXXXXXX";
+        if (!::mkdtemp(folder.data())) {
+            folder.clear();
+            return false;
+        }
+        path = folder + "/cwp.bmp";
+        return true;
+    }
+    // Removes the file (and whatever a failed write left beside it) on
+    // every way out.
     ~TempFile()
     {
-        if (!path.empty())
-            ::unlink(path.c_str());
+        if (folder.empty())
+            return;
+        if (DIR* d = ::opendir(folder.c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    ::unlinkat(::dirfd(d), e->d_name, 0);
+            ::closedir(d);
+        }
+        ::rmdir(folder.c_str());
     }
 };
 
@@ -181,9 +195,8 @@ ThumbnailLoad LoadThumbnail(const std::string& path, int imageType, int jpegMode
     TempFile temp;
     std::string bmpPath = path;
     if (imageType == kImageTypeJpeg || imageType == kImageTypeGif || imageType == kImageTypePng) {
-        temp.path = MakeTempFile();
         bool converted = false;
-        if (!temp.path.empty()) {
+        if (temp.Create()) {
             if (imageType == kImageTypeJpeg)
                 converted = ConvertJpegToBmp(path, temp.path, jpegMode) == 1;
             else
