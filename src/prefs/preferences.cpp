@@ -2,7 +2,12 @@
 
 #include "app/commands.h"
 #include "engine/applier.h"
+#include "platform/autostart.h"
 #include "prefs/prefpages.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMessageBox>
 
 // The Preferences command: the sheet edits copies of the settings, and only
 // OK puts them back and makes the window follow them.
@@ -38,6 +43,8 @@ void CWallpaperDlg::OnPreferences()
     view->m_NoExitConfirmation = s.ExitConfirmation ? 0 : 1;
     view->m_IgnoreNotFound = s.IgnoreNotFound;
     view->m_ShowAdvancedOptions = s.ShowAdvancedOptions;
+    const int autostart = platform::IsAutostartEnabled() ? 1 : 0;
+    view->m_Autostart = autostart;
     sheet.AddPage(view);
 
     auto* options = new CPropPageWallpaperOpts;
@@ -96,6 +103,16 @@ void CWallpaperDlg::OnPreferences()
         s.ChangeAtStartup = options->m_ChangeAtStartup;
         s.Timeout = options->m_Timeout;
         s.InSequence = options->m_InSequence;
+        if (view->m_Autostart != autostart) {
+            std::string error;
+            if (!platform::SetAutostart(
+                    view->m_Autostart != 0,
+                    QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(),
+                    &error))
+                QMessageBox::warning(this, QStringLiteral("Tavrel 32"),
+                                     QStringLiteral("The login start could not be changed: %1")
+                                         .arg(QString::fromStdString(error)));
+        }
         // The Previous button depends on InSequence.
         OnListSelChange();
     }

@@ -76,6 +76,8 @@ void CPropPageOptions::OnInitDialog()
             box->hide();
         m_Bindings[i] = {box, rows[i].value};
     }
+    m_AutostartBox = AddCheckBox(this, layout, "Start Tavrel 32 when I log in", "autostartBox");
+    m_AutostartBox->setChecked(m_Autostart != 0);
     layout->addStretch(1);
 }
 
@@ -83,6 +85,7 @@ void CPropPageOptions::OnOK()
 {
     for (const Binding& b : m_Bindings)
         *b.value = b.box->isChecked() ? 1 : 0;
+    m_Autostart = m_AutostartBox->isChecked() ? 1 : 0;
 }
 
 // ---- Options ----

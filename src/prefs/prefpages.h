@@ -34,6 +34,8 @@ public:
     int m_ShowMenuHints = 0;
     int m_ShowBmpAboutDlg = 0;
     int m_ShowAdvancedOptions = 0; // read only
+    // The login autostart entry exists and is on.
+    int m_Autostart = 0;
 
     void OnOK() override;
 
@@ -46,6 +48,7 @@ private:
         int* value;
     };
     Binding m_Bindings[10]{};
+    QCheckBox* m_AutostartBox = nullptr;
 };
 
 // "Options": the change interval and order.

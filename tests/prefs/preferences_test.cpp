@@ -5,6 +5,7 @@
 #include "engine/applier.h"
 #include "mainwndtest.h"
 #include "modalanswerer.h"
+#include "platform/autostart.h"
 #include "prefs/colorswatch.h"
 #include "prefs/hotkeyfield.h"
 #include "prefs/prefpages.h"
@@ -144,8 +145,10 @@ TEST(PreferencesPages, ViewPageShowsTheAdvancedBoxesOnlyWhenAsked)
         page.EnsureCreated();
         int shown = 0;
         for (QCheckBox* box : page.findChildren<QCheckBox*>())
-            shown += box->isVisibleTo(&page) ? 1 : 0;
+            if (box->objectName() != QLatin1String("autostartBox"))
+                shown += box->isVisibleTo(&page) ? 1 : 0;
         EXPECT_EQ(shown, advanced ? 10 : 7);
+        EXPECT_TRUE(Find<QCheckBox>(&page, "autostartBox")->isVisibleTo(&page));
         EXPECT_EQ(Find<QCheckBox>(&page, "hideWhenMinimizedBox")->text(),
                   QStringLiteral("M&inimize to system tray"));
         EXPECT_TRUE(Find<QCheckBox>(&page, "noExitConfirmationBox")->isChecked());
@@ -335,6 +338,7 @@ TEST_F(PreferencesCommand, OkPutsEveryPageBack)
         auto* sheet = qobject_cast<CPropertySheet*>(w);
         ASSERT_NE(sheet, nullptr);
         sheet->findChild<QCheckBox*>(QStringLiteral("noExitConfirmationBox"))->setChecked(true);
+        sheet->findChild<QCheckBox*>(QStringLiteral("autostartBox"))->setChecked(true);
         ASSERT_TRUE(sheet->SetActivePage(1));
         sheet->findChild<CUpDownEdit*>(QStringLiteral("hoursEdit"))->SetText(QStringLiteral("1"));
         sheet->findChild<CUpDownEdit*>(QStringLiteral("minutesEdit"))->SetText(QStringLiteral("2"));
@@ -370,6 +374,7 @@ TEST_F(PreferencesCommand, OkPutsEveryPageBack)
     EXPECT_EQ(s.Scale, 3);
     EXPECT_EQ(GetDefaultBkColor(), 0x1e140au);
     EXPECT_EQ(GetJpegQuantize(), 0);
+    EXPECT_TRUE(platform::IsAutostartEnabled());
 }
 
 } // namespace
