@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFormLayout>
 #include <QFrame>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <memory>
 
@@ -40,7 +42,16 @@ std::unique_ptr<QWidget> ShowReadingPopup(QWidget* owner)
         popup->move(o.center() - popup->rect().center());
     }
     popup->show();
-    // Painted now: the loading that follows keeps the event loop away.
+    // Painted before the loading, which keeps the event loop away: the
+    // window manager maps the box first, so wait (briefly) for it to be
+    // exposed.
+    QElapsedTimer waited;
+    waited.start();
+    do
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    while (!(popup->windowHandle() && popup->windowHandle()->isExposed()) &&
+           waited.elapsed() < 250);
+    popup->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return popup;
 }
