@@ -327,6 +327,35 @@ TEST_F(PropertiesCommand, ChangeThenDefaultAgainKeepsTheChosenColour)
     }
 }
 
+TEST_F(PropertiesCommand, AFailedConversionIsReportedAndTheSheetStillOpens)
+{
+    testenv::TempDir temp;
+    setenv("TMPDIR", temp.path().c_str(), 1);
+    const std::string junk = home.path() + "/pictures/junk.jpg";
+    ASSERT_TRUE(testenv::WriteFile(junk, "not a picture"));
+    CWallpaperEntry& e = dlg->List().GetAt(1);
+    e.m_Path = junk;
+    e.m_ImageType = kImageTypeJpeg;
+    Select({1});
+    ModalAnswerer answers;
+    answers.Press(QMessageBox::Ok);
+    answers.Then([](QWidget* w) {
+        auto* sheet = qobject_cast<CPropertySheet*>(w);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_FALSE(sheet->findChild<CPropPageBmpInfo*>()->GetThumbnail().loaded);
+        sheet->reject();
+    });
+    dlg->OnCommand(cmd::Properties);
+    unsetenv("TMPDIR");
+    EXPECT_EQ(answers.Pending(), 0u);
+    ASSERT_GE(answers.Seen().size(), 1u);
+    EXPECT_EQ(answers.Seen()[0].title, QStringLiteral("ERROR"));
+    EXPECT_EQ(answers.Seen()[0].text, QStringLiteral("Unable to convert JPEG image"));
+    EXPECT_EQ(answers.Seen()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+    EXPECT_TRUE(std::filesystem::exists(junk));
+}
+
 TEST_F(PropertiesCommand, TwoSelectedRowsDoNothing)
 {
     Select({0, 1});
