@@ -133,7 +133,7 @@ void CWallpaperDlg::OnCommand(int id)
         return;
     }
     if (OnWindowCommand(id) || OnDesktopCommand(id) || OnListCommand(id) || OnMenuCommand(id) ||
-        OnScanCommand(id))
+        OnScanCommand(id) || OnPrefsCommand(id))
         return;
 }
 

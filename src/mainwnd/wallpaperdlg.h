@@ -302,6 +302,10 @@ private:
     // ---- disk scan (scan/scandisks.cpp) ----
     bool OnScanCommand(int id);
     void OnScanDisks();
+    // ---- Preferences and Properties sheets (prefs/preferences.cpp, prefs/properties.cpp) ----
+    bool OnPrefsCommand(int id);
+    void OnPreferences();
+    void OnProperties();
 
     // ---- members ----
     AppSettings m_Settings;
