@@ -213,9 +213,10 @@ void LoadSettings(AppSettings& s, const SettingsEnvironment& env)
     r.Int("Seconds", s.Seconds);
     r.Int("m_ProgManHidden", s.m_ProgManHidden);
     r.Int("Timeout", s.Timeout);
-    // Only the Preferences' range works: 0 or less would change the
-    // wallpaper at every tick, and a day or more never shows as set.
-    s.Timeout = std::clamp(s.Timeout, kMinTimeout, kMaxTimeout);
+    // 0 or less would change the wallpaper at every tick. A day or more is
+    // kept: it counts down as stored, and the Preferences hand it back
+    // unchanged unless their Options page sets another.
+    s.Timeout = std::max(s.Timeout, kMinTimeout);
     r.Int("InSequence", s.InSequence);
     // 9., 10.
     r.String("LastDir", s.LastDir);

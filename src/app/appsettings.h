@@ -20,7 +20,7 @@ inline constexpr int kMinTimeout = 1;
 inline constexpr int kMaxTimeout = 86399;
 
 struct AppSettings {
-    int Timeout = 1800; // kMinTimeout to kMaxTimeout
+    int Timeout = 1800; // at least kMinTimeout; the Preferences set up to kMaxTimeout
     int Seconds = 0;
     int InSequence = 1;
     int Suspended = 0;

@@ -263,13 +263,15 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsReported)
     EXPECT_FALSE(error.empty());
 }
 
-TEST_F(SettingsTest, AStoredTimeoutOutsideThePreferencesRangeReadsAsTheNearestEnd)
+// Below one second the timer would fire at every tick; a longer interval
+// than the Preferences offer still counts down and is kept.
+TEST_F(SettingsTest, AStoredTimeoutBelowOneSecondReadsAsOne)
 {
     const struct {
         uint32_t stored;
         int read;
     } cases[] = {{uint32_t(-1), 1}, {0, 1},         {1, 1},
-                 {86399, 86399},    {86400, 86399}, {0x7fffffff, 86399}};
+                 {86399, 86399},    {90000, 90000}, {0x7fffffff, 0x7fffffff}};
     for (const auto& c : cases) {
         WithKey([&](CRegistryKey& k) { k.WriteDword("Timeout", c.stored); });
         AppSettings s;

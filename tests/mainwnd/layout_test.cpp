@@ -115,8 +115,8 @@ TEST_F(MainWindowTest, TimeLeftAtStartAndTheFirstTick)
     } cases[] = {
         {1800, 1799, "Time Left\n0:00:01", true},
         {1800, 2500, "Time Left\n0:00:00", true},
-        // A stored interval past the Preferences' range reads as its end.
-        {90061, 0, "Time Left\n23:59:59", false},
+        // A stored interval past the Preferences' range counts down as stored.
+        {90061, 0, "Time Left\n25:01:01", false},
     };
     for (const auto& c : cases) {
         StoreSetting("Timeout", c.timeout);
