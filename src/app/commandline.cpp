@@ -116,6 +116,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     return cl;
 }
 
+std::string AbsoluteListPath(const std::string& path, const std::string& startFolder)
+{
+    if (path.empty() || path[0] == '/' || startFolder.empty())
+        return path;
+    std::string rest = path;
+    while (rest.rfind("./", 0) == 0) {
+        rest.erase(0, 2);
+        while (!rest.empty() && rest[0] == '/')
+            rest.erase(0, 1);
+    }
+    if (rest.empty() || rest == ".")
+        return path;
+    return startFolder.back() == '/' ? startFolder + rest : startFolder + "/" + rest;
+}
+
 std::string CommandLineHelp()
 {
     return "Usage: tavrel32 [/M] [/N] [/X] [LIST.wpr]\n"

@@ -3,7 +3,10 @@
 #include "app/commands.h"
 #include "engine/applier.h"
 #include "platform/desktop.h"
+#include "list/listfile.h"
+#include "mainwnd/windowplacement.h"
 #include "platform/osinfo.h"
+#include "platform/paths.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -73,10 +76,16 @@ bool CWallpaperDlg::OnInitDialog()
     }
     // 6.
     LoadSettings();
+    if (m_Ending)
+        return false;
     // 7.
     CreateListFont();
     // 8., 9.
     LoadListFile();
+    // A signal while the list was read (its questions open) ends the
+    // program here; nothing of the half-read list is written.
+    if (m_Ending)
+        return false;
     // 10.
     UpdateTitle();
     // 11.
@@ -101,7 +110,10 @@ bool CWallpaperDlg::OnInitDialog()
         PostCommand(cmd::NextWallpaper);
     // 24.
     if (m_Settings.StartMinimized || m_StartShowState == 6 || m_StartShowState == 7) {
-        setWindowState(windowState() | Qt::WindowMinimized);
+        // Minimized by the posted minimize handling once the window manager
+        // has the window: Qt maps a window that is minimized before its first
+        // show twice, and the second map makes it a normal window again.
+        m_StartMinimized = true;
         PostCommand(cmd::MinimizeHandling);
     }
     // 25.
@@ -112,6 +124,7 @@ bool CWallpaperDlg::OnInitDialog()
     // 26.
     if (m_Settings.m_ProgManHidden && GetOsVersion() >= 400)
         ApplyDesktopIconsAtStart();
+    m_StartupDone = true;
     return true;
 }
 
@@ -161,17 +174,6 @@ void CWallpaperDlg::UpdateTitle()
     FillListBox();
 }
 
-void CWallpaperDlg::OnRestoreWindow()
-{
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    showNormal();
-    LayoutControls();
-    raise();
-    activateWindow();
-    if (GetOsVersion() >= 400)
-        RemoveTrayIcon();
-}
-
 void CWallpaperDlg::LoadSettings()
 {
     SettingsEnvironment env;
@@ -180,8 +182,14 @@ void CWallpaperDlg::LoadSettings()
         env.screenBitsPerPixel = s->depth();
     ::LoadSettings(m_Settings, env);
     if (m_Settings.WindowPos) {
-        const WindowRect& r = *m_Settings.WindowPos;
-        setGeometry(int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top));
+        QList<QRect> screens;
+        for (QScreen* screen : QGuiApplication::screens())
+            screens.push_back(screen->availableGeometry());
+        QScreen* primary = QGuiApplication::primaryScreen();
+        const QRect r = PlaceStoredWindow(*m_Settings.WindowPos, screens,
+                                          primary ? primary->availableGeometry() : QRect());
+        if (!r.isEmpty())
+            setGeometry(r);
     }
 }
 
@@ -197,6 +205,9 @@ bool CWallpaperDlg::SaveSettings()
     if (::SaveSettings(m_Settings, extras, &error))
         return true;
     std::fprintf(stderr, "tavrel32: the settings could not be saved: %s\n", error.c_str());
+    // A /N run and a signal never wait for a click.
+    if (m_ChangeAndExit || m_Ending)
+        return false;
     QMessageBox::warning(this, AppName(),
                          QStringLiteral("The settings could not be saved:\n%1")
                              .arg(QString::fromLocal8Bit(error.c_str())));
@@ -211,7 +222,7 @@ void CWallpaperDlg::OnExit()
                 this, QStringLiteral("Exit"),
                 QStringLiteral("If you exit, Tavrel 32 will be disabled\n\nDo you want to exit?"),
                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-            if (answer != QMessageBox::Yes)
+            if (answer != QMessageBox::Yes || m_Ending)
                 return;
         }
         if (m_List.m_Modified) {
@@ -226,7 +237,7 @@ void CWallpaperDlg::OnExit()
                     this, QStringLiteral("Exit"),
                     QStringLiteral("Do you want to save your current wallpaper list before exiting?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-                if (answer == QMessageBox::Cancel || answer == QMessageBox::Escape)
+                if (answer == QMessageBox::Cancel || answer == QMessageBox::Escape || m_Ending)
                     return;
                 if (answer == QMessageBox::Yes) {
                     OnFileSaveAs();
@@ -240,7 +251,7 @@ void CWallpaperDlg::OnExit()
     StopChangeTimer();
     if (GetOsVersion() >= 400)
         RemoveTrayIcon();
-    m_ExitCode = 0;
+    m_ExitCode = m_ChangeAndExit && m_ChangeFailed ? 1 : 0;
     done(QDialog::Accepted);
 }
 
@@ -271,4 +282,80 @@ bool CWallpaperDlg::OnQueryEndSession(bool mayAsk)
     if (GetOsVersion() >= 400)
         RemoveTrayIcon();
     return true;
+}
+
+void CWallpaperDlg::CloseModalDialogs()
+{
+    // Innermost first: a message box over a dialog goes before the dialog.
+    for (int guard = 0; guard < 64; ++guard) {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            continue;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == this)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
+    }
+}
+
+void CWallpaperDlg::SaveListOrKeepCopy()
+{
+    if (!m_List.m_Modified)
+        return;
+    const std::string name = m_List.m_FileName;
+    std::string error;
+    if (!name.empty() && WriteListFile(m_List, &error)) {
+        m_List.m_Modified = 0;
+        return;
+    }
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    // Beside the list, where the user looks for it; in the data folder when
+    // the list's own folder cannot take it (or the list has no name).
+    const std::string base = name.empty() ? std::string("Untitled.wpr") : name;
+    const size_t slash = base.rfind('/');
+    const std::string title = slash == std::string::npos ? base : base.substr(slash + 1);
+    std::vector<std::string> candidates;
+    if (!name.empty())
+        candidates.push_back(base + ".unsaved-" + stamp);
+    candidates.push_back(platform::DataDir() + "/" + title + ".unsaved-" + stamp);
+    if (!name.empty())
+        std::fprintf(stderr, "tavrel32: the list %s could not be saved: %s\n", name.c_str(),
+                     error.c_str());
+    for (const std::string& copy : candidates) {
+        m_List.m_FileName = copy;
+        std::string copyError;
+        const bool kept = WriteListFile(m_List, &copyError);
+        m_List.m_FileName = name;
+        if (kept) {
+            std::fprintf(stderr, "tavrel32: the unsaved list was kept as %s\n", copy.c_str());
+            return;
+        }
+    }
+    std::fprintf(stderr, "tavrel32: the unsaved list could not be kept anywhere\n");
+}
+
+void CWallpaperDlg::EndOnSignal()
+{
+    if (m_Ending)
+        return;
+    m_Ending = true;
+    CloseModalDialogs();
+    // Until start-up is over the list in memory may be half read, and a /N
+    // run never saves its list.
+    if (m_StartupDone && !m_ChangeAndExit)
+        SaveListOrKeepCopy();
+    SaveSettings();
+    StopChangeTimer();
+    if (GetOsVersion() >= 400)
+        RemoveTrayIcon();
+    m_ExitCode = 0;
+    done(QDialog::Accepted);
 }

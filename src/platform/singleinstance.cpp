@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,27 @@ QByteArray ReadLine(QLocalSocket& s, int timeoutMs)
 
 } // namespace
 
+std::string NormalizedDisplay(const std::string& display)
+{
+    std::string d = display;
+    const size_t colon = d.rfind(':');
+    // Wayland names a socket ("wayland-0" or a path); X names host:display.screen.
+    if (colon != std::string::npos && d.find('/') == std::string::npos) {
+        std::string host = d.substr(0, colon);
+        std::string number = d.substr(colon + 1);
+        const size_t dot = number.find('.');
+        if (dot != std::string::npos)
+            number.erase(dot);
+        if (host == "unix")
+            host.clear();
+        d = host + ":" + number;
+    }
+    for (char& c : d)
+        if (c == '/')
+            c = '_';
+    return d;
+}
+
 SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent)
 {
     const QString dir = QFile::decodeName(QByteArray::fromStdString(RuntimeDir()));
@@ -48,7 +70,8 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(p
     if (display.isEmpty())
         display = qgetenv("DISPLAY");
     // One instance per desktop: the display is part of the name.
-    QString suffix = QString::fromLocal8Bit(display).replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString suffix =
+        QString::fromLocal8Bit(QByteArray::fromStdString(NormalizedDisplay(display.toStdString())));
     m_SocketPath = dir + QLatin1Char('/') + name + (suffix.isEmpty() ? QString() : QLatin1Char('-') + suffix) +
                    QStringLiteral(".socket");
     m_LockPath = m_SocketPath + QStringLiteral(".lock");
@@ -65,8 +88,32 @@ SingleInstance::~SingleInstance()
         close(m_LockFd);
 }
 
+bool SingleInstance::SocketPathIsOurs()
+{
+    struct stat st{};
+    const QByteArray path = QFile::encodeName(m_SocketPath);
+    if (lstat(path.constData(), &st) != 0)
+        return true; // nothing there yet
+    QString what;
+    if (S_ISDIR(st.st_mode))
+        what = QStringLiteral("a folder");
+    else if (S_ISLNK(st.st_mode))
+        what = QStringLiteral("a symbolic link");
+    else if (!S_ISSOCK(st.st_mode))
+        what = QStringLiteral("a file");
+    else if (st.st_uid != geteuid())
+        what = QStringLiteral("a socket of another user");
+    else
+        return true;
+    m_Error = QStringLiteral("%1 is %2, not this program's socket; remove it and start again")
+                  .arg(m_SocketPath, what);
+    return false;
+}
+
 bool SingleInstance::Send(const QByteArray& message, QByteArray* reply)
 {
+    if (!SocketPathIsOurs())
+        return false;
     QLocalSocket s;
     s.connectToServer(m_SocketPath);
     if (!s.waitForConnected(kConnectMs))
@@ -83,6 +130,8 @@ bool SingleInstance::Send(const QByteArray& message, QByteArray* reply)
 
 SingleInstance::Role SingleInstance::Start(const QByteArray& message)
 {
+    if (!SocketPathIsOurs())
+        return Role::Failed;
     if (Send(message, &m_Reply))
         return Role::Secondary;
 
@@ -115,7 +164,13 @@ SingleInstance::Role SingleInstance::Start(const QByteArray& message)
         }
         QThread::msleep(50);
     }
-    // Nobody runs: a socket left behind is stale.
+    // Nobody runs: a socket of ours left behind is stale. Anything else
+    // there is the user's, and stays.
+    if (!SocketPathIsOurs()) {
+        close(m_LockFd);
+        m_LockFd = -1;
+        return Role::Failed;
+    }
     QFile::remove(m_SocketPath);
     m_Server = new QLocalServer(this);
     m_Server->setSocketOptions(QLocalServer::NoOptions);

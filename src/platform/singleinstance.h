@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <string>
+
 class QLocalServer;
 
 namespace platform {
@@ -45,6 +47,9 @@ Q_SIGNALS:
 
 private:
     void OnNewConnection();
+    // False, with m_Error set, when something other than a socket of ours
+    // sits at the socket path.
+    bool SocketPathIsOurs();
 
     QString m_SocketPath;
     QString m_LockPath;
@@ -54,6 +59,12 @@ private:
     QByteArray m_ReplyText;
     QString m_Error;
 };
+
+// The display part of the socket name: an X display as host and display
+// number (":0", ":0.0" and "unix:0" are one; the screen is dropped), a
+// Wayland display as it stands; characters that cannot go into a file name
+// are replaced.
+std::string NormalizedDisplay(const std::string& display);
 
 // The message a second start sends to the first.
 inline constexpr char kRestoreMessage[] = "TavrelRestoreWindow";
