@@ -11,12 +11,14 @@ run_pkgs=(
   libglib2.0-dev libglib2.0-bin libx11-dev libx11-xcb-dev libxcb1-dev libxcb-randr0-dev
   xdg-utils dbus-daemon dbus-x11
   xvfb openbox imagemagick x11-utils
+  tint2
   fonts-dejavu-core
 )
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xdotool trayer xfconf
+  xfwm4
   libjpeg-turbo-progs feh hyperfine
 )
 

@@ -17,7 +17,7 @@ bool IsSwitch(const std::string& a)
         return false;
     if (a.find('/', 1) != std::string::npos)
         return false;
-    struct stat st{};
+    struct stat st {};
     return stat(a.c_str(), &st) != 0;
 }
 

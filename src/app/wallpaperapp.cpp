@@ -54,7 +54,8 @@ int SendRemoteCommand(const CommandLine& cl, int argc, char** argv)
                                 : QByteArray::fromStdString(message);
     if (!instance.Send(sent, &reply)) {
         if (!instance.errorString().isEmpty())
-            std::fprintf(stderr, "tavrel32: %s\n", instance.errorString().toLocal8Bit().constData());
+            std::fprintf(stderr, "tavrel32: %s\n",
+                         instance.errorString().toLocal8Bit().constData());
         else
             std::fprintf(stderr, "tavrel32: Tavrel 32 is not running; start it first\n");
         return 1;
@@ -77,7 +78,8 @@ int CWallpaperApp::Run(int argc, char** argv)
     // Help, version and the remote commands need no display; the command
     // line of a real start is read again below, once the toolkit has taken
     // its own options (-style, -platform, -display ...) out of it.
-    CommandLine cl = ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    CommandLine cl =
+        ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     if (cl.action == CommandLine::Action::Help) {
         std::fputs(CommandLineHelp().c_str(), stdout);
         return 0;
@@ -154,8 +156,9 @@ int CWallpaperApp::Run(int argc, char** argv)
 
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_SignalPipe) == 0) {
         m_SignalNotifier = new QSocketNotifier(g_SignalPipe[0], QSocketNotifier::Read, this);
-        connect(m_SignalNotifier, &QSocketNotifier::activated, this, &CWallpaperApp::OnTerminateSignal);
-        struct sigaction sa{};
+        connect(m_SignalNotifier, &QSocketNotifier::activated, this,
+                &CWallpaperApp::OnTerminateSignal);
+        struct sigaction sa {};
         sa.sa_handler = OnSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;

@@ -2,9 +2,9 @@
 
 #include "app/commands.h"
 #include "engine/applier.h"
-#include "platform/desktop.h"
 #include "list/listfile.h"
 #include "mainwnd/windowplacement.h"
+#include "platform/desktop.h"
 #include "platform/osinfo.h"
 #include "platform/paths.h"
 
@@ -22,7 +22,10 @@
 
 namespace {
 
-QString AppName() { return QStringLiteral("Tavrel 32"); }
+QString AppName()
+{
+    return QStringLiteral("Tavrel 32");
+}
 
 // The file name with its extension; Linux shows extensions.
 QString FileTitle(const std::string& path)
@@ -70,7 +73,8 @@ bool CWallpaperDlg::OnInitDialog()
     BuildPopupMenus();
     // 5. A 16-bit system is refused.
     if (GetOsPlatform() == 0) {
-        QMessageBox::information(this, AppName(), QStringLiteral("This program will not operate under 16-bit Windows"));
+        QMessageBox::information(
+            this, AppName(), QStringLiteral("This program will not operate under 16-bit Windows"));
         m_ExitCode = 1;
         QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
     }
@@ -130,7 +134,8 @@ bool CWallpaperDlg::OnInitDialog()
 
 void CWallpaperDlg::PostCommand(int id)
 {
-    QMetaObject::invokeMethod(this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
 }
 
 void CWallpaperDlg::OnCommand(int id)
@@ -163,12 +168,14 @@ void CWallpaperDlg::resizeEvent(QResizeEvent* event)
 
 void CWallpaperDlg::UpdateTitle()
 {
-    const QString name = m_List.m_FileName.empty() ? QStringLiteral("Untitled") : FileTitle(m_List.m_FileName);
+    const QString name =
+        m_List.m_FileName.empty() ? QStringLiteral("Untitled") : FileTitle(m_List.m_FileName);
     setWindowTitle(name + QStringLiteral(" - Tavrel 32"));
     // The desktop may show the engine's converted copy: then the name is
     // that of the entry's own file.
     m_CurrentWallpaperName = FileTitle(ReadDesktopWallpaper());
-    if (m_CurrentWallpaperName.left(8).compare(QStringLiteral("tvrel$$$"), Qt::CaseInsensitive) == 0)
+    if (m_CurrentWallpaperName.left(8).compare(QStringLiteral("tvrel$$$"), Qt::CaseInsensitive) ==
+        0)
         m_CurrentWallpaperName = FileTitle(GetCurrentWallpaper());
     UpdateTrayTip();
     FillListBox();
@@ -200,7 +207,8 @@ bool CWallpaperDlg::SaveSettings()
     // Minimized or hidden, the window stores where it will come back.
     const QRect g = (isMinimized() || isMaximized()) ? normalGeometry() : geometry();
     if (g.isValid())
-        extras.windowPos = WindowRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        extras.windowPos =
+            WindowRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
     std::string error;
     if (::SaveSettings(m_Settings, extras, &error))
         return true;
@@ -235,7 +243,8 @@ void CWallpaperDlg::OnExit()
             } else {
                 auto answer = QMessageBox::question(
                     this, QStringLiteral("Exit"),
-                    QStringLiteral("Do you want to save your current wallpaper list before exiting?"),
+                    QStringLiteral(
+                        "Do you want to save your current wallpaper list before exiting?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
                 if (answer == QMessageBox::Cancel || answer == QMessageBox::Escape || m_Ending)
                     return;
@@ -266,7 +275,8 @@ bool CWallpaperDlg::OnQueryEndSession(bool mayAsk)
         } else if (mayAsk) {
             OnRestoreWindow();
             auto answer = QMessageBox::question(
-                this, AppName(), QStringLiteral("Do you want to save your current wallpaper list before exiting?"),
+                this, AppName(),
+                QStringLiteral("Do you want to save your current wallpaper list before exiting?"),
                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
             if (answer == QMessageBox::Cancel)
                 return false;

@@ -30,5 +30,6 @@ QRect PlaceStoredWindow(const WindowRect& stored, const QList<QRect>& screens, c
         return {};
     const int w = int(std::min<long long>(width, primary.width()));
     const int h = int(std::min<long long>(height, primary.height()));
-    return QRect(primary.left() + (primary.width() - w) / 2, primary.top() + (primary.height() - h) / 2, w, h);
+    return QRect(primary.left() + (primary.width() - w) / 2,
+                 primary.top() + (primary.height() - h) / 2, w, h);
 }

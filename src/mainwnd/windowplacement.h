@@ -10,4 +10,5 @@
 // a value damaged or typed by hand) moves onto the primary screen with its
 // size, made to fit. An empty or inverted rectangle gives an empty QRect:
 // the window keeps its default size and place.
-QRect PlaceStoredWindow(const WindowRect& stored, const QList<QRect>& screens, const QRect& primary);
+QRect PlaceStoredWindow(const WindowRect& stored, const QList<QRect>& screens,
+                        const QRect& primary);

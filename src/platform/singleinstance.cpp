@@ -72,7 +72,8 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(p
     // One instance per desktop: the display is part of the name.
     const QString suffix =
         QString::fromLocal8Bit(QByteArray::fromStdString(NormalizedDisplay(display.toStdString())));
-    m_SocketPath = dir + QLatin1Char('/') + name + (suffix.isEmpty() ? QString() : QLatin1Char('-') + suffix) +
+    m_SocketPath = dir + QLatin1Char('/') + name +
+                   (suffix.isEmpty() ? QString() : QLatin1Char('-') + suffix) +
                    QStringLiteral(".socket");
     m_LockPath = m_SocketPath + QStringLiteral(".lock");
     m_ReplyText = "OK";
@@ -90,7 +91,7 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::SocketPathIsOurs()
 {
-    struct stat st{};
+    struct stat st {};
     const QByteArray path = QFile::encodeName(m_SocketPath);
     if (lstat(path.constData(), &st) != 0)
         return true; // nothing there yet
@@ -138,7 +139,8 @@ SingleInstance::Role SingleInstance::Start(const QByteArray& message)
     const QByteArray lockPath = QFile::encodeName(m_LockPath);
     m_LockFd = open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_LockFd < 0) {
-        m_Error = QStringLiteral("cannot open %1: %2").arg(m_LockPath, QString::fromLocal8Bit(std::strerror(errno)));
+        m_Error = QStringLiteral("cannot open %1: %2")
+                      .arg(m_LockPath, QString::fromLocal8Bit(std::strerror(errno)));
         return Role::Failed;
     }
     // The lock is held by the running instance for its whole life. While
@@ -157,7 +159,8 @@ SingleInstance::Role SingleInstance::Start(const QByteArray& message)
             return Role::Secondary;
         }
         if (t.elapsed() > 10000) {
-            m_Error = QStringLiteral("another instance holds %1 but does not answer").arg(m_LockPath);
+            m_Error =
+                QStringLiteral("another instance holds %1 but does not answer").arg(m_LockPath);
             close(m_LockFd);
             m_LockFd = -1;
             return Role::Failed;

@@ -22,7 +22,8 @@ public:
     enum class Role { Primary, Secondary, Failed };
 
     // `name` makes the socket and lock names; tests use their own.
-    explicit SingleInstance(const QString& name = QStringLiteral("tavrel32"), QObject* parent = nullptr);
+    explicit SingleInstance(const QString& name = QStringLiteral("tavrel32"),
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Becomes the running instance, or delivers `message` to the one that
