@@ -17,7 +17,10 @@ QRect PlaceStoredWindow(const WindowRect& stored, const QList<QRect>& screens, c
     const long long width = (long long)stored.right - left, height = (long long)stored.bottom - top;
     if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX)
         return {};
-    if (left >= INT_MIN && top >= INT_MIN && left + width <= INT_MAX && top + height <= INT_MAX) {
+    // No screen is this far out, and QRect's arithmetic overflows near the
+    // ends of int.
+    constexpr long long kFar = 1 << 24;
+    if (left > -kFar && top > -kFar && left + width < kFar && top + height < kFar) {
         const QRect r{int(left), int(top), int(width), int(height)};
         for (const QRect& screen : screens) {
             const QRect seen = r.intersected(screen);

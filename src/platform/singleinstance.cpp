@@ -22,6 +22,9 @@ namespace platform {
 namespace {
 
 constexpr int kConnectMs = 1000;
+// How long a start waits for the holder of the lock to answer: it listens
+// right after it took the lock, so a longer silence means it hangs.
+constexpr int kLockWaitMs = 5000;
 constexpr int kReplyMs = 5000;
 // Messages are one line; anything longer is not ours.
 constexpr qint64 kMaxMessage = 4096;
@@ -158,7 +161,7 @@ SingleInstance::Role SingleInstance::Start(const QByteArray& message)
             m_LockFd = -1;
             return Role::Secondary;
         }
-        if (t.elapsed() > 10000) {
+        if (t.elapsed() > kLockWaitMs) {
             m_Error =
                 QStringLiteral("another instance holds %1 but does not answer").arg(m_LockPath);
             close(m_LockFd);

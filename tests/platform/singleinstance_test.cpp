@@ -1,9 +1,16 @@
+#include "platform/singleinstance.h"
 #include "testenv.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,7 +34,8 @@ TEST(SingleInstance, ASecondStartWakesTheFirstAndEnds)
     EXPECT_TRUE(second.waitForFinished(5000));
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(first.waitForReadyRead(5000));
-    EXPECT_EQ(QString::fromLocal8Bit(first.readLine()).trimmed(), QStringLiteral("got TavrelRestoreWindow"));
+    EXPECT_EQ(QString::fromLocal8Bit(first.readLine()).trimmed(),
+              QStringLiteral("got TavrelRestoreWindow"));
 
     QProcess quit;
     Start(quit, "quit");
@@ -47,6 +55,85 @@ TEST(SingleInstance, ASocketLeftByAKilledInstanceDoesNotBlockTheNextStart)
     QProcess quit;
     Start(quit, "quit");
     EXPECT_TRUE(next.waitForFinished(5000));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SingleInstance, TheDisplayIsKeyedByHostAndNumberWithoutTheScreen)
+{
+    struct {
+        const char* display;
+        const char* key;
+    } cases[] = {
+        {":55", ":55"},
+        {":55.0", ":55"},
+        {"unix:55.1", ":55"},
+        {"host:10.0", "host:10"},
+        {"localhost:10", "localhost:10"},
+        {"wayland-0", "wayland-0"},
+        {"/run/user/1000/wayland-1", "_run_user_1000_wayland-1"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::NormalizedDisplay(c.display), c.key) << c.display;
+}
+
+TEST(SingleInstance, DisplayWithAndWithoutScreenNumberIsOneInstance)
+{
+    testenv::PrivateHome home;
+    const QByteArray saved = qgetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    qputenv("DISPLAY", ":55");
+    QProcess first, second;
+    ASSERT_EQ(Start(first, "TavrelRestoreWindow"), QStringLiteral("primary"));
+    qputenv("DISPLAY", ":55.0");
+    EXPECT_EQ(Start(second, "TavrelRestoreWindow"), QStringLiteral("secondary OK"));
+    QProcess quit;
+    Start(quit, "quit");
+    EXPECT_TRUE(first.waitForFinished(5000));
+    qputenv("DISPLAY", saved);
+}
+
+// What sits at the socket path is the user's: it is neither used nor
+// removed, and no instance starts beside it.
+TEST(SingleInstance, AFolderOrAFileAtTheSocketPathIsReportedAndLeftAlone)
+{
+    for (const bool folder : {true, false}) {
+        testenv::PrivateHome home;
+        const QString path = platform::SingleInstance(QStringLiteral("tavrel32-test")).socketPath();
+        if (folder)
+            ASSERT_TRUE(QDir().mkpath(path));
+        else
+            ASSERT_TRUE(testenv::WriteFile(path.toStdString(), "mine"));
+        QProcess p;
+        const QString answer = Start(p, "TavrelRestoreWindow");
+        EXPECT_TRUE(answer.startsWith(QStringLiteral("failed"))) << answer.toStdString();
+        EXPECT_TRUE(answer.contains(folder ? QStringLiteral("a folder") : QStringLiteral("a file")))
+            << answer.toStdString();
+        p.waitForFinished(5000);
+        EXPECT_EQ(p.exitCode(), 1);
+        if (folder)
+            EXPECT_TRUE(QFileInfo(path).isDir());
+        else
+            EXPECT_EQ(testenv::ReadFile(path.toStdString()), "mine");
+    }
+}
+
+TEST(SingleInstance, ALockHeldByAProgramThatDoesNotAnswerFailsInsteadOfStartingASecond)
+{
+    testenv::PrivateHome home;
+    const QString lockPath =
+        platform::SingleInstance(QStringLiteral("tavrel32-test")).socketPath() +
+        QStringLiteral(".lock");
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    QProcess p;
+    const QString answer = Start(p, "TavrelRestoreWindow");
+    EXPECT_TRUE(answer.contains(QStringLiteral("does not answer"))) << answer.toStdString();
+    ::close(fd);
 }
 
 } // namespace
