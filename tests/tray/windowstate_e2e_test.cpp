@@ -67,7 +67,7 @@ bool WaitUntil(const std::function<bool()>& done, int ms)
     return done();
 }
 
-std::string Run(const std::vector<std::string>& argv)
+std::string Output(const std::vector<std::string>& argv)
 {
     std::string out;
     testenv::RunCommand(argv, &out, 10000);
@@ -79,9 +79,9 @@ std::string Run(const std::vector<std::string>& argv)
 std::vector<std::string> WindowsOf(pid_t pid, const std::string& title)
 {
     std::vector<std::string> ids;
-    std::istringstream in(Run({"xdotool", "search", "--pid", std::to_string(pid)}));
+    std::istringstream in(Output({"xdotool", "search", "--pid", std::to_string(pid)}));
     for (std::string id; std::getline(in, id);) {
-        std::string name = Run({"xdotool", "getwindowname", id});
+        std::string name = Output({"xdotool", "getwindowname", id});
         if (!name.empty() && name.back() == '\n')
             name.pop_back();
         const bool match = title == "tavrel32" ? name == title
@@ -102,7 +102,7 @@ struct Placement {
 Placement Where(const std::string& id)
 {
     Placement p;
-    std::istringstream in(Run({"xwininfo", "-id", id}));
+    std::istringstream in(Output({"xwininfo", "-id", id}));
     for (std::string line; std::getline(in, line);) {
         if (line.find("Map State: IsViewable") != std::string::npos)
             p.viewable = true;
@@ -232,6 +232,49 @@ TEST_P(WindowStateE2E, EveryRouteBringsTheWindowBackAndTheProgramStaysIdle)
     EXPECT_LT(double(used) / double(sysconf(_SC_CLK_TCK)) / 5.0, 0.02) << used << " ticks in 5 s";
     EXPECT_TRUE(MainWindowShownAtStoredPlace(pid, &seen)) << seen;
 
+    kill(pid, SIGTERM);
+    int status = 0;
+    EXPECT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000));
+}
+
+// A panel that starts after the program (at login, say): the next minimize
+// goes to its tray.
+TEST(WindowStateLateTray, ATrayHostThatComesLaterTakesTheNextMinimize)
+{
+    traytest::XSession x(
+        testenv::XServer::Options{.width = 800, .height = 600, .windowManager = true});
+    if (!x.Ok())
+        GTEST_SKIP() << "Xvfb could not be started";
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, true);
+        key.WriteDword("StartMinimized", 0);
+        key.WriteDword("HideWhenMinimized", 1);
+        key.WriteDword("ExitConfirmation", 0);
+        key.WriteString("WindowPos", "120,90,492,344");
+        key.Flush();
+    }
+    const pid_t pid = Spawn({kProgram});
+    ASSERT_GT(pid, 0);
+    platform::SingleInstance peer;
+    ASSERT_TRUE(WaitUntil([&] { return peer.Send("ping"); }, 15000));
+    std::string seen;
+    ASSERT_TRUE(WaitUntil([&] { return MainWindowShownAtStoredPlace(pid, &seen); }, 5000)) << seen;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    x.StartTrayHost();
+    const std::vector<std::string> ids = WindowsOf(pid, " - Tavrel 32");
+    ASSERT_FALSE(ids.empty());
+    ASSERT_TRUE(x.Xdotool({"windowminimize", ids.front()}));
+    // In the tray: the icon is there and the window is not mapped, not even
+    // iconic in a taskbar.
+    EXPECT_TRUE(WaitUntil([&] { return !WindowsOf(pid, "tavrel32").empty(); }, 5000));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Output({"xprop", "-id", ids.front(), "WM_STATE"}).find("Iconic") ==
+                       std::string::npos &&
+                   InTaskbarOrTray(pid);
+        },
+        5000))
+        << Output({"xprop", "-id", ids.front(), "WM_STATE"});
     kill(pid, SIGTERM);
     int status = 0;
     EXPECT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000));
