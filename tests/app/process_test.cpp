@@ -227,6 +227,8 @@ TEST_F(ProgramProcess, FailingRemoteChangesShowOneBoxAndASignalThenSavesTheList)
     QThread::msleep(500);
     ASSERT_EQ(m_Process.state(), QProcess::Running);
     const long rssAfter = RssKb();
+    RecordProperty("rss_before_kb", int(rssBefore));
+    RecordProperty("rss_after_kb", int(rssAfter));
     EXPECT_LT(rssAfter - rssBefore, 10 * 1024)
         << rssBefore << " kB before, " << rssAfter << " after";
     const QByteArray err = Stderr();
