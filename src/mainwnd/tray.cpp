@@ -95,6 +95,9 @@ bool CWallpaperDlg::TrayUsable() const
 
 void CWallpaperDlg::ShowAtStart()
 {
+    // A /N run changes the wallpaper and ends: no window to look at.
+    if (m_ChangeAndExit)
+        return;
     // Into the tray without the window ever being seen: the posted minimize
     // handling adds the icon.
     if (m_StartMinimized && m_Settings.HideWhenMinimized && TrayUsable()) {
