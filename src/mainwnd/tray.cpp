@@ -148,9 +148,9 @@ void CWallpaperDlg::OnMinimizeHandling()
     if (!isVisible())
         return;
     m_ShowState = ShowState::Minimized;
-    // A window started minimized is mapped iconic, but some window managers
-    // map it normally all the same: look once the manager has taken the
-    // window on, and minimize it then if it is not.
+    // A window that starts minimized is shown first (see OnInitDialog):
+    // wait until the window manager has taken it on, then minimize it
+    // unless it is iconic already.
     const platform::WmState wm = platform::GetWmState(windowHandle());
     if (wm == platform::WmState::Iconic) {
         m_MinimizeChecks = 0;
