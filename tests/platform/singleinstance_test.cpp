@@ -10,7 +10,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -96,27 +101,62 @@ TEST(SingleInstance, DisplayWithAndWithoutScreenNumberIsOneInstance)
     qputenv("DISPLAY", saved);
 }
 
-// What sits at the socket path is the user's: it is neither used nor
-// removed, and no instance starts beside it.
-TEST(SingleInstance, AFolderOrAFileAtTheSocketPathIsReportedAndLeftAlone)
+// A socket file bound and left at `path`, owned by `uid`.
+bool LeaveSocket(const QString& path, uid_t uid)
 {
-    for (const bool folder : {true, false}) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(addr.sun_path, name.constData(),
+                std::min<size_t>(name.size(), sizeof addr.sun_path - 1));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return bound && (uid == geteuid() || ::lchown(name.constData(), uid, gid_t(-1)) == 0);
+}
+
+// What sits at the socket path and is not our socket is the user's (or
+// another user's): it is neither used nor removed, and no instance starts
+// beside it.
+TEST(SingleInstance, WhatIsNotOurSocketAtTheSocketPathIsReportedAndLeftAlone)
+{
+    enum class Kind { Folder, File, ForeignSocket };
+    const struct {
+        Kind kind;
+        const char* named;
+    } cases[] = {
+        {Kind::Folder, "a folder"},
+        {Kind::File, "a file"},
+        {Kind::ForeignSocket, "a socket of another user"},
+    };
+    for (const auto& c : cases) {
         testenv::PrivateHome home;
         const QString path = platform::SingleInstance(QStringLiteral("tavrel32-test")).socketPath();
-        if (folder)
+        switch (c.kind) {
+        case Kind::Folder:
             ASSERT_TRUE(QDir().mkpath(path));
-        else
+            break;
+        case Kind::File:
             ASSERT_TRUE(testenv::WriteFile(path.toStdString(), "mine"));
+            break;
+        case Kind::ForeignSocket:
+            // Only root can give a file away.
+            if (geteuid() != 0)
+                continue;
+            ASSERT_TRUE(LeaveSocket(path, 65534));
+            break;
+        }
         QProcess p;
         const QString answer = Start(p, "TavrelRestoreWindow");
         EXPECT_TRUE(answer.startsWith(QStringLiteral("failed"))) << answer.toStdString();
-        EXPECT_TRUE(answer.contains(folder ? QStringLiteral("a folder") : QStringLiteral("a file")))
-            << answer.toStdString();
+        EXPECT_TRUE(answer.contains(QString::fromLatin1(c.named))) << answer.toStdString();
         p.waitForFinished(5000);
-        EXPECT_EQ(p.exitCode(), 1);
-        if (folder)
-            EXPECT_TRUE(QFileInfo(path).isDir());
-        else
+        EXPECT_EQ(p.exitCode(), 1) << c.named;
+        const QFileInfo left(path);
+        EXPECT_TRUE(left.exists() || left.isSymLink()) << c.named;
+        if (c.kind == Kind::Folder)
+            EXPECT_TRUE(left.isDir());
+        if (c.kind == Kind::File)
             EXPECT_EQ(testenv::ReadFile(path.toStdString()), "mine");
     }
 }
