@@ -11,6 +11,7 @@ run_pkgs=(
   libglib2.0-dev libglib2.0-bin libx11-dev libx11-xcb-dev libxcb1-dev libxcb-randr0-dev
   xdg-utils dbus-daemon dbus-x11
   xvfb openbox imagemagick x11-utils
+  tint2
   fonts-dejavu-core
 )
 test_pkgs=(
@@ -18,6 +19,7 @@ test_pkgs=(
   clang libclang-rt-14-dev
   xdotool trayer xfconf
   pcmanfm pcmanfm-qt caja nemo xfdesktop4 gnome-settings-daemon-common gsettings-desktop-schemas
+  xfwm4
   libjpeg-turbo-progs feh hyperfine
   dpkg-dev file man-db desktop-file-utils appstream shared-mime-info
   e2fsprogs mount

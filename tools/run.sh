@@ -14,7 +14,7 @@ fi
 
 tmp=$(mktemp -d)
 cleanup() {
-  kill "${shot_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null
+  kill "${shot_pid:-}" "${restore_pid:-}" "${panel_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -38,6 +38,12 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 openbox >/dev/null 2>&1 &
 wm_pid=$!
+# A panel with a taskbar and a tray, as a desktop has: the program goes to
+# the tray at a minimized start as it does there.
+if command -v tint2 >/dev/null 2>&1; then
+  tint2 >/dev/null 2>&1 &
+  panel_pid=$!
+fi
 
 shot="$builddir/screenshot.png"
 ( while sleep 3; do import -window root "$shot.tmp.png" 2>/dev/null && mv -f "$shot.tmp.png" "$shot"; done ) &
@@ -46,6 +52,13 @@ shot_pid=$!
 echo "No display here: running on the virtual screen $DISPLAY."
 echo "A screenshot of it is written to $shot every 3 seconds."
 echo "Other programs can use it with DISPLAY=$DISPLAY (for example xdotool). Ctrl+C stops."
+# The program starts into the tray; bring its window back once, as a click on
+# the tray icon would, so that the screenshot shows the window.
+( for _ in $(seq 100); do
+    sleep 0.2
+    "$prog" --restore >/dev/null 2>&1 && break
+  done ) &
+restore_pid=$!
 if command -v dbus-run-session >/dev/null 2>&1; then
   dbus-run-session -- "$prog" "$@"
 else

@@ -17,7 +17,7 @@ bool IsSwitch(const std::string& a)
         return false;
     if (a.find('/', 1) != std::string::npos)
         return false;
-    struct stat st{};
+    struct stat st {};
     return stat(a.c_str(), &st) != 0;
 }
 
@@ -114,6 +114,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         }
     }
     return cl;
+}
+
+std::string AbsoluteListPath(const std::string& path, const std::string& startFolder)
+{
+    if (path.empty() || path[0] == '/' || startFolder.empty())
+        return path;
+    std::string rest = path;
+    while (rest.rfind("./", 0) == 0) {
+        rest.erase(0, 2);
+        while (!rest.empty() && rest[0] == '/')
+            rest.erase(0, 1);
+    }
+    if (rest.empty() || rest == ".")
+        return path;
+    return startFolder.back() == '/' ? startFolder + rest : startFolder + "/" + rest;
 }
 
 std::string CommandLineHelp()

@@ -22,6 +22,11 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// A list path as the program keeps it: a relative one is taken against the
+// folder the program was started in, so that the stored DataFile and a later
+// Save name the file the user meant, whatever folder the next start is in.
+std::string AbsoluteListPath(const std::string& path, const std::string& startFolder);
+
 // The text of --help.
 std::string CommandLineHelp();
 

@@ -5,11 +5,13 @@
 #include "mainwnd/wallpaperdlg.h"
 #include "platform/atomicfile.h"
 #include "platform/singleinstance.h"
+#include "platform/windowstate.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -29,14 +32,33 @@ void OnSignal(int)
     [[maybe_unused]] ssize_t n = write(g_SignalPipe[1], &c, 1);
 }
 
+// The restore message carries the activation token of the start that sent
+// it, so that the running instance may raise its window on the user's behalf.
+QByteArray RestoreMessage(const char* message)
+{
+    QByteArray m(message);
+    const QByteArray token = platform::StartupActivationToken();
+    if (!token.isEmpty() && !token.contains('\n') && !token.contains(' '))
+        m += ' ' + token;
+    return m;
+}
+
 // A remote command talks to the running instance and never becomes one.
 int SendRemoteCommand(const CommandLine& cl, int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     platform::SingleInstance instance;
     QByteArray reply;
-    if (!instance.Send(QByteArray::fromStdString(RemoteMessage(cl.remote)), &reply)) {
-        std::fprintf(stderr, "tavrel32: Tavrel 32 is not running; start it first\n");
+    const std::string message = RemoteMessage(cl.remote);
+    const QByteArray sent = cl.remote == CommandLine::Remote::Restore
+                                ? RestoreMessage(message.c_str())
+                                : QByteArray::fromStdString(message);
+    if (!instance.Send(sent, &reply)) {
+        if (!instance.errorString().isEmpty())
+            std::fprintf(stderr, "tavrel32: %s\n",
+                         instance.errorString().toLocal8Bit().constData());
+        else
+            std::fprintf(stderr, "tavrel32: Tavrel 32 is not running; start it first\n");
         return 1;
     }
     if (reply != "OK") {
@@ -54,8 +76,11 @@ CWallpaperApp::~CWallpaperApp() = default;
 
 int CWallpaperApp::Run(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const CommandLine cl = ParseCommandLine(args);
+    // Help, version and the remote commands need no display; the command
+    // line of a real start is read again below, once the toolkit has taken
+    // its own options (-style, -platform, -display ...) out of it.
+    CommandLine cl =
+        ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     if (cl.action == CommandLine::Action::Help) {
         std::fputs(CommandLineHelp().c_str(), stdout);
         return 0;
@@ -68,21 +93,29 @@ int CWallpaperApp::Run(int argc, char** argv)
         return SendRemoteCommand(cl, argc, argv);
 
     QApplication app(argc, argv);
+    cl = ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    if (char* cwd = getcwd(nullptr, 0)) {
+        cl.listPath = AbsoluteListPath(cl.listPath, cwd);
+        std::free(cwd);
+    }
+    // No application display name: Qt would append it to every caption
+    // ("Exit", "ERROR", "Warning" are the whole titles).
     QApplication::setApplicationName(QStringLiteral("tavrel32"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tavrel 32"));
     QApplication::setDesktopFileName(QStringLiteral("tavrel32"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A running instance comes back and this start ends; its command line is
     // not looked at.
     platform::SingleInstance instance;
-    switch (instance.Start(platform::kRestoreMessage)) {
+    switch (instance.Start(RestoreMessage(platform::kRestoreMessage))) {
     case platform::SingleInstance::Role::Secondary:
         return 0;
     case platform::SingleInstance::Role::Failed:
+        // A second full instance would fight the first over the desktop and
+        // the files: better none.
         std::fprintf(stderr, "tavrel32: cannot tell whether the program is running already: %s\n",
                      instance.errorString().toLocal8Bit().constData());
-        break;
+        return 1;
     case platform::SingleInstance::Role::Primary:
         break;
     }
@@ -95,9 +128,12 @@ int CWallpaperApp::Run(int argc, char** argv)
                 // A change may show a message box, so it is posted and the sender
                 // gets its answer at once; Suspend and Resume look at the state now,
                 // so that two of them in a row cannot cancel each other.
-                switch (RemoteFromMessage(msg.toStdString())) {
+                const int space = msg.indexOf(' ');
+                const QByteArray name = space < 0 ? msg : msg.left(space);
+                const QByteArray token = space < 0 ? QByteArray() : msg.mid(space + 1);
+                switch (RemoteFromMessage(name.toStdString())) {
                 case CommandLine::Remote::Restore:
-                    dlg.OnRestoreWindow();
+                    dlg.OnRestoreWindow(token);
                     break;
                 case CommandLine::Remote::Next:
                     dlg.PostCommand(cmd::NextWallpaper);
@@ -122,22 +158,30 @@ int CWallpaperApp::Run(int argc, char** argv)
 
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_SignalPipe) == 0) {
         m_SignalNotifier = new QSocketNotifier(g_SignalPipe[0], QSocketNotifier::Read, this);
-        connect(m_SignalNotifier, &QSocketNotifier::activated, this, &CWallpaperApp::OnTerminateSignal);
-        struct sigaction sa{};
+        connect(m_SignalNotifier, &QSocketNotifier::activated, this,
+                &CWallpaperApp::OnTerminateSignal);
+        struct sigaction sa {};
         sa.sa_handler = OnSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
         sigaction(SIGTERM, &sa, nullptr);
         sigaction(SIGHUP, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
     }
 
-    dlg.OnInitDialog();
     // The window's own loop, as exec() would run it, but one that hiding
     // the window in the tray does not end: only done() (Exit) does.
     QEventLoop loop;
-    connect(&dlg, &QDialog::finished, &loop, &QEventLoop::quit);
-    dlg.show();
-    loop.exec();
+    bool finished = false;
+    connect(&dlg, &QDialog::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    dlg.OnInitDialog();
+    if (!finished) {
+        dlg.ShowAtStart();
+        loop.exec();
+    }
     const int code = dlg.ExitCode();
     m_MainWnd = nullptr;
     return code;
@@ -148,6 +192,9 @@ void CWallpaperApp::OnCommitData(QSessionManager& manager)
     if (!m_MainWnd)
         return;
     const bool mayAsk = manager.allowsInteraction();
+    // The end of the session comes first: an open dialog is cancelled, as
+    // if the user had cancelled it, before the questions of the end.
+    m_MainWnd->CloseModalDialogs();
     if (!m_MainWnd->OnQueryEndSession(mayAsk))
         manager.cancel();
     if (mayAsk)
@@ -160,8 +207,16 @@ void CWallpaperApp::OnTerminateSignal()
     [[maybe_unused]] ssize_t n = read(g_SignalPipe[0], buf, sizeof buf);
     if (!m_MainWnd)
         return;
-    // As at the end of a session: the settings and a named list are saved;
-    // an unnamed modified list is asked about while a display is there.
-    if (m_MainWnd->OnQueryEndSession(true))
-        m_MainWnd->done(QDialog::Accepted);
+    // A signal must end the process: nothing is asked.
+    m_MainWnd->EndOnSignal();
+    // The window's loop ends once the cancelled dialogs have returned. A
+    // handler that opens another one meanwhile has it cancelled too, and
+    // what had to be saved is saved already, so the end cannot be held up.
+    auto* closer = new QTimer(this);
+    connect(closer, &QTimer::timeout, m_MainWnd, &CWallpaperDlg::CloseModalDialogs);
+    closer->start(100);
+    QTimer::singleShot(2000, this, [] {
+        std::fflush(nullptr);
+        _exit(0);
+    });
 }

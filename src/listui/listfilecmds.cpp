@@ -36,6 +36,9 @@ void CWallpaperDlg::LoadListFile()
         return;
     ListReadHooks hooks;
     hooks.askMissing = [this](const std::string& path) {
+        // A /N run never waits for a click, and after a signal nobody answers.
+        if (m_ChangeAndExit || m_Ending)
+            return int(kMissingLeave);
         CFileNotFoundDlg dlg(path, this);
         return dlg.exec();
     };

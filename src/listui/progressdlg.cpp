@@ -1,10 +1,14 @@
 #include "listui/progressdlg.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 CProgressDlg::CProgressDlg(const QString& text, int min, int max, QWidget* parent)
     : QDialog(parent), m_Text(text), m_Min(min), m_Max(max)
@@ -54,6 +58,14 @@ void CProgressDlg::Create()
         move(area.center() - QPoint(width() / 2, height() / 2));
     show();
     raise();
+    // The caller works without returning to the event loop: wait (briefly)
+    // for the window system to put the window on the screen, or the window
+    // stays blank until the work is over. Input waits meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 1000)
+        QCoreApplication::processEvents(
+            QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 20);
     repaint();
 }
 

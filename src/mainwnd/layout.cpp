@@ -10,6 +10,7 @@
 #include "platform/osinfo.h"
 
 #include <QEvent>
+#include <QWindowStateChangeEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
@@ -196,8 +197,7 @@ void CWallpaperDlg::CreateControls()
         if (watched != this)
             return false;
         if (event->type() == QEvent::WindowStateChange) {
-            if (isMinimized() && isVisible())
-                PostCommand(cmd::MinimizeHandling);
+            OnWindowStateChanged(static_cast<QWindowStateChangeEvent*>(event)->oldState());
         } else if (event->type() == QEvent::PaletteChange) {
             LoadToolbarImages();
         }

@@ -76,17 +76,30 @@ int CWallpaperDlg::PickRandomEntry(CWallpaperList& list)
 }
 
 void CWallpaperDlg::ReportChangeFailure(const std::string& message, const std::string& caption,
-                                        ChangeOrigin origin)
+                                        ChangeOrigin origin, const std::string& path)
 {
     if (message.empty())
         return;
-    if (origin == ChangeOrigin::Timer) {
-        std::fprintf(stderr, "tavrel32: %s\n", message.c_str());
+    if (m_ChangeAndExit)
+        m_ChangeFailed = true;
+    // The timer, a /N run and a signal never wait for a click; and while one
+    // failure is on the screen the next ones (hot keys, remote commands, a
+    // timer that keeps running) do not pile boxes on it.
+    if (origin == ChangeOrigin::Timer || m_ChangeAndExit || m_Ending || m_FailureBoxOpen) {
+        if (path.empty())
+            std::fprintf(stderr, "tavrel32: %s\n", message.c_str());
+        else
+            std::fprintf(stderr, "tavrel32: %s: %s\n", message.c_str(), path.c_str());
         return;
     }
     const QString title =
         caption.empty() ? QStringLiteral("Tavrel 32") : QString::fromStdString(caption);
-    QMessageBox::critical(this, title, QString::fromLocal8Bit(message.c_str()));
+    QMessageBox box(QMessageBox::Critical, title, QString::fromLocal8Bit(message.c_str()),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("changeFailureBox"));
+    m_FailureBoxOpen = true;
+    box.exec();
+    m_FailureBoxOpen = false;
 }
 
 void CWallpaperDlg::AdvanceWallpaper(int step, ChangeOrigin origin)
@@ -110,7 +123,7 @@ void CWallpaperDlg::AdvanceWallpaper(int step, ChangeOrigin origin)
         const ApplyResult result =
             ApplyEntry(m_List.GetAt(apply), m_Settings.TileSmall, m_Settings.Scale, 0);
         if (!result.changed)
-            ReportChangeFailure(result.message, result.caption, origin);
+            ReportChangeFailure(result.message, result.caption, origin, m_List.GetAt(apply).m_Path);
     }
     UpdateTitle();
 }
@@ -124,7 +137,8 @@ void CWallpaperDlg::OnSetAsWallpaper()
     const ApplyResult result =
         ApplyEntry(m_List.GetAt(index), m_Settings.TileSmall, m_Settings.Scale, 0);
     if (!result.changed)
-        ReportChangeFailure(result.message, result.caption, ChangeOrigin::User);
+        ReportChangeFailure(result.message, result.caption, ChangeOrigin::User,
+                            m_List.GetAt(index).m_Path);
     m_Settings.Seconds = 0;
     m_List.m_Current = index;
     UpdateTitle();

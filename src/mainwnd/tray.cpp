@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "platform/osinfo.h"
+#include "platform/windowstate.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -79,32 +80,119 @@ bool CWallpaperDlg::OnDesktopCommand(int id)
     }
 }
 
-void CWallpaperDlg::OnMinimizeHandling()
+// The window's visible state has one owner: the requests below (minimize
+// handling, restore, the first show). A change of Qt's window state is never
+// answered by another request of the same kind, so the window manager and the
+// program cannot hand the window back and forth.
+
+bool CWallpaperDlg::TrayUsable() const
 {
-    if (m_Settings.HideWhenMinimized) {
-        // Without a tray the hidden window could only come back through a
-        // second start; a normal minimize keeps it in reach.
-        const bool old = GetOsVersion() < 400;
-        if (old || QSystemTrayIcon::isSystemTrayAvailable()) {
-            hide();
-            if (!old)
-                AddTrayIcon();
-            return;
-        }
-    }
-    // At start the window is minimized before it is first shown, and a
-    // window manager that has not taken the window on yet maps it normally
-    // whatever Qt asked: ask again once the window is on the screen.
-    QWindow* w = windowHandle();
-    if (w && !w->isExposed() && m_MinimizeRetries < 20) {
-        ++m_MinimizeRetries;
-        QTimer::singleShot(100, this, [this] { OnMinimizeHandling(); });
+    // Before 4.0 there is no tray: the window is only hidden. Otherwise a
+    // tray host must be there now; one that starts later is found at the
+    // next minimize.
+    return GetOsVersion() < 400 || QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void CWallpaperDlg::ShowAtStart()
+{
+    // A /N run changes the wallpaper and ends: no window to look at.
+    if (m_ChangeAndExit)
+        return;
+    // Into the tray without the window ever being seen: the posted minimize
+    // handling adds the icon.
+    if (m_StartMinimized && m_Settings.HideWhenMinimized && TrayUsable()) {
+        m_ShowState = ShowState::InTray;
         return;
     }
-    m_MinimizeRetries = 0;
-    if (isMinimized())
+    if (m_StartMinimized)
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+void CWallpaperDlg::OnWindowStateChanged(Qt::WindowStates oldState)
+{
+    const bool minimized = isMinimized();
+    if (minimized && !(oldState & Qt::WindowMinimized) && isVisible()) {
+        // Just after a restore the window manager may still report the
+        // iconic state the window was mapped with: that is the restore
+        // under way, not the user minimizing.
+        if (m_RestoreTime.isValid() && m_RestoreTime.elapsed() < 500) {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            platform::ActivateWindow(windowHandle(), {});
+            return;
+        }
+        PostCommand(cmd::MinimizeHandling);
+    } else if (!minimized && platform::GetWmState(windowHandle()) == platform::WmState::Normal) {
+        // Back on the screen: the restore is over.
+        m_RestoreTime.invalidate();
+    }
+    if (!minimized && m_ShowState == ShowState::Minimized) {
+        // The window manager brought it back (a taskbar click, its own
+        // activation).
+        m_ShowState = ShowState::Shown;
+    }
+}
+
+void CWallpaperDlg::OnMinimizeHandling()
+{
+    if (m_Settings.HideWhenMinimized && TrayUsable()) {
+        // Qt's minimized flag stays: clearing it on X11 maps the window
+        // again. The restore clears it once the window is back on the screen.
+        hide();
+        if (GetOsVersion() >= 400)
+            AddTrayIcon();
+        m_ShowState = ShowState::InTray;
+        return;
+    }
+    if (!isVisible())
+        return;
+    m_ShowState = ShowState::Minimized;
+    // A window that starts minimized is shown first (see OnInitDialog):
+    // wait until the window manager has taken it on, then minimize it
+    // unless it is iconic already.
+    const platform::WmState wm = platform::GetWmState(windowHandle());
+    if (wm == platform::WmState::Iconic) {
+        m_MinimizeChecks = 0;
+        return;
+    }
+    if (wm == platform::WmState::Withdrawn && m_MinimizeChecks < 30) {
+        ++m_MinimizeChecks;
+        QTimer::singleShot(100, this, [this] {
+            if (m_ShowState == ShowState::Minimized)
+                OnMinimizeHandling();
+        });
+        return;
+    }
+    m_MinimizeChecks = 0;
+    if (wm == platform::WmState::Normal && isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
-    showMinimized();
+    if (!isMinimized())
+        showMinimized();
+}
+
+void CWallpaperDlg::OnRestoreWindow(const QByteArray& activationToken)
+{
+    m_MinimizeChecks = 0;
+    m_ShowState = ShowState::Shown;
+    if (!isVisible() && isMinimized())
+        m_RestoreTime.start();
+    else
+        m_RestoreTime.invalidate();
+    // A window hidden in the tray is mapped iconic, as Qt last knew it; the
+    // second map of clearing the minimized flag (restore, not normal: a
+    // maximized window comes back maximized) takes it out of that state.
+    if (!isVisible())
+        show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    LayoutControls();
+    raise();
+    activateWindow();
+    // Qt's own state may say normal while the window manager still has the
+    // window iconic (minimized by hand, or mapped iconic at start).
+    platform::ActivateWindow(windowHandle(), activationToken);
+    if (GetOsVersion() >= 400)
+        RemoveTrayIcon();
 }
 
 void CWallpaperDlg::BuildTrayMenu()

@@ -4,8 +4,11 @@
 #include "app/settingsdamage.h"
 #include "engine/applier.h"
 #include "listui/quickfindindex.h"
+#include "list/listfile.h"
+#include "mainwnd/windowplacement.h"
 #include "platform/desktop.h"
 #include "platform/osinfo.h"
+#include "platform/paths.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,7 +24,10 @@
 
 namespace {
 
-QString AppName() { return QStringLiteral("Tavrel 32"); }
+QString AppName()
+{
+    return QStringLiteral("Tavrel 32");
+}
 
 // The file name with its extension; Linux shows extensions.
 QString FileTitle(const std::string& path)
@@ -69,16 +75,23 @@ bool CWallpaperDlg::OnInitDialog()
     BuildPopupMenus();
     // 5. A 16-bit system is refused.
     if (GetOsPlatform() == 0) {
-        QMessageBox::information(this, AppName(), QStringLiteral("This program will not operate under 16-bit Windows"));
+        QMessageBox::information(
+            this, AppName(), QStringLiteral("This program will not operate under 16-bit Windows"));
         m_ExitCode = 1;
         QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
     }
     // 6.
     LoadSettings();
+    if (m_Ending)
+        return false;
     // 7.
     CreateListFont();
     // 8., 9.
     LoadListFile();
+    // A signal while the list was read (its questions open) ends the
+    // program here; nothing of the half-read list is written.
+    if (m_Ending)
+        return false;
     // 10.
     UpdateTitle();
     // 11.
@@ -103,7 +116,10 @@ bool CWallpaperDlg::OnInitDialog()
         PostCommand(cmd::NextWallpaper);
     // 24.
     if (m_Settings.StartMinimized || m_StartShowState == 6 || m_StartShowState == 7) {
-        setWindowState(windowState() | Qt::WindowMinimized);
+        // Minimized by the posted minimize handling once the window manager
+        // has the window: Qt maps a window that is minimized before its first
+        // show twice, and the second map makes it a normal window again.
+        m_StartMinimized = true;
         PostCommand(cmd::MinimizeHandling);
     }
     // 25.
@@ -114,12 +130,14 @@ bool CWallpaperDlg::OnInitDialog()
     // 26.
     if (m_Settings.m_ProgManHidden && GetOsVersion() >= 400)
         ApplyDesktopIconsAtStart();
+    m_StartupDone = true;
     return true;
 }
 
 void CWallpaperDlg::PostCommand(int id)
 {
-    QMetaObject::invokeMethod(this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
 }
 
 void CWallpaperDlg::OnCommand(int id)
@@ -157,26 +175,17 @@ void CWallpaperDlg::resizeEvent(QResizeEvent* event)
 
 void CWallpaperDlg::UpdateTitle()
 {
-    const QString name = m_List.m_FileName.empty() ? QStringLiteral("Untitled") : FileTitle(m_List.m_FileName);
+    const QString name =
+        m_List.m_FileName.empty() ? QStringLiteral("Untitled") : FileTitle(m_List.m_FileName);
     setWindowTitle(name + QStringLiteral(" - Tavrel 32"));
     // The desktop may show the engine's converted copy: then the name is
     // that of the entry's own file.
     m_CurrentWallpaperName = FileTitle(ReadDesktopWallpaper());
-    if (m_CurrentWallpaperName.left(8).compare(QStringLiteral("tvrel$$$"), Qt::CaseInsensitive) == 0)
+    if (m_CurrentWallpaperName.left(8).compare(QStringLiteral("tvrel$$$"), Qt::CaseInsensitive) ==
+        0)
         m_CurrentWallpaperName = FileTitle(GetCurrentWallpaper());
     UpdateTrayTip();
     FillListBox();
-}
-
-void CWallpaperDlg::OnRestoreWindow()
-{
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    showNormal();
-    LayoutControls();
-    raise();
-    activateWindow();
-    if (GetOsVersion() >= 400)
-        RemoveTrayIcon();
 }
 
 void CWallpaperDlg::LoadSettings()
@@ -188,8 +197,14 @@ void CWallpaperDlg::LoadSettings()
     ::LoadSettings(m_Settings, env);
     ShowSettingsDamage(this);
     if (m_Settings.WindowPos) {
-        const WindowRect& r = *m_Settings.WindowPos;
-        setGeometry(int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top));
+        QList<QRect> screens;
+        for (QScreen* screen : QGuiApplication::screens())
+            screens.push_back(screen->availableGeometry());
+        QScreen* primary = QGuiApplication::primaryScreen();
+        const QRect r = PlaceStoredWindow(*m_Settings.WindowPos, screens,
+                                          primary ? primary->availableGeometry() : QRect());
+        if (!r.isEmpty())
+            setGeometry(r);
     }
 }
 
@@ -200,11 +215,15 @@ bool CWallpaperDlg::SaveSettings()
     // Minimized or hidden, the window stores where it will come back.
     const QRect g = (isMinimized() || isMaximized()) ? normalGeometry() : geometry();
     if (g.isValid())
-        extras.windowPos = WindowRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        extras.windowPos =
+            WindowRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
     std::string error;
     if (::SaveSettings(m_Settings, extras, &error))
         return true;
     std::fprintf(stderr, "tavrel32: the settings could not be saved: %s\n", error.c_str());
+    // A /N run and a signal never wait for a click.
+    if (m_ChangeAndExit || m_Ending)
+        return false;
     QMessageBox::warning(this, AppName(),
                          QStringLiteral("The settings could not be saved:\n%1")
                              .arg(QString::fromLocal8Bit(error.c_str())));
@@ -219,7 +238,7 @@ void CWallpaperDlg::OnExit()
                 this, QStringLiteral("Exit"),
                 QStringLiteral("If you exit, Tavrel 32 will be disabled\n\nDo you want to exit?"),
                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-            if (answer != QMessageBox::Yes)
+            if (answer != QMessageBox::Yes || m_Ending)
                 return;
         }
         if (m_List.m_Modified) {
@@ -232,9 +251,10 @@ void CWallpaperDlg::OnExit()
             } else {
                 auto answer = QMessageBox::question(
                     this, QStringLiteral("Exit"),
-                    QStringLiteral("Do you want to save your current wallpaper list before exiting?"),
+                    QStringLiteral(
+                        "Do you want to save your current wallpaper list before exiting?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-                if (answer == QMessageBox::Cancel || answer == QMessageBox::Escape)
+                if (answer == QMessageBox::Cancel || answer == QMessageBox::Escape || m_Ending)
                     return;
                 if (answer == QMessageBox::Yes) {
                     OnFileSaveAs();
@@ -248,7 +268,7 @@ void CWallpaperDlg::OnExit()
     StopChangeTimer();
     if (GetOsVersion() >= 400)
         RemoveTrayIcon();
-    m_ExitCode = 0;
+    m_ExitCode = m_ChangeAndExit && m_ChangeFailed ? 1 : 0;
     done(QDialog::Accepted);
 }
 
@@ -263,7 +283,8 @@ bool CWallpaperDlg::OnQueryEndSession(bool mayAsk)
         } else if (mayAsk) {
             OnRestoreWindow();
             auto answer = QMessageBox::question(
-                this, AppName(), QStringLiteral("Do you want to save your current wallpaper list before exiting?"),
+                this, AppName(),
+                QStringLiteral("Do you want to save your current wallpaper list before exiting?"),
                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
             if (answer == QMessageBox::Cancel)
                 return false;
@@ -279,4 +300,80 @@ bool CWallpaperDlg::OnQueryEndSession(bool mayAsk)
     if (GetOsVersion() >= 400)
         RemoveTrayIcon();
     return true;
+}
+
+void CWallpaperDlg::CloseModalDialogs()
+{
+    // Innermost first: a message box over a dialog goes before the dialog.
+    for (int guard = 0; guard < 64; ++guard) {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            continue;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == this)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
+    }
+}
+
+void CWallpaperDlg::SaveListOrKeepCopy()
+{
+    if (!m_List.m_Modified)
+        return;
+    const std::string name = m_List.m_FileName;
+    std::string error;
+    if (!name.empty() && WriteListFile(m_List, &error)) {
+        m_List.m_Modified = 0;
+        return;
+    }
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    // Beside the list, where the user looks for it; in the data folder when
+    // the list's own folder cannot take it (or the list has no name).
+    const std::string base = name.empty() ? std::string("Untitled.wpr") : name;
+    const size_t slash = base.rfind('/');
+    const std::string title = slash == std::string::npos ? base : base.substr(slash + 1);
+    std::vector<std::string> candidates;
+    if (!name.empty())
+        candidates.push_back(base + ".unsaved-" + stamp);
+    candidates.push_back(platform::DataDir() + "/" + title + ".unsaved-" + stamp);
+    if (!name.empty())
+        std::fprintf(stderr, "tavrel32: the list %s could not be saved: %s\n", name.c_str(),
+                     error.c_str());
+    for (const std::string& copy : candidates) {
+        m_List.m_FileName = copy;
+        std::string copyError;
+        const bool kept = WriteListFile(m_List, &copyError);
+        m_List.m_FileName = name;
+        if (kept) {
+            std::fprintf(stderr, "tavrel32: the unsaved list was kept as %s\n", copy.c_str());
+            return;
+        }
+    }
+    std::fprintf(stderr, "tavrel32: the unsaved list could not be kept anywhere\n");
+}
+
+void CWallpaperDlg::EndOnSignal()
+{
+    if (m_Ending)
+        return;
+    m_Ending = true;
+    CloseModalDialogs();
+    // Until start-up is over the list in memory may be half read, and a /N
+    // run never saves its list.
+    if (m_StartupDone && !m_ChangeAndExit)
+        SaveListOrKeepCopy();
+    SaveSettings();
+    StopChangeTimer();
+    if (GetOsVersion() >= 400)
+        RemoveTrayIcon();
+    m_ExitCode = 0;
+    done(QDialog::Accepted);
 }

@@ -4,7 +4,9 @@
 #include "app/commandline.h"
 #include "list/wallpaperlist.h"
 
+#include <QByteArray>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QIcon>
 
@@ -52,8 +54,9 @@ public:
     // Runs a command after the current handler, in the order posted.
     void PostCommand(int id);
 
-    // A second start asked us to come back.
-    void OnRestoreWindow();
+    // A second start (or the tray, or --restore) asked us to come back;
+    // the token is the activation token that request came with, if any.
+    void OnRestoreWindow(const QByteArray& activationToken = {});
     // The session ends (or SIGTERM): save what must be saved. False when the
     // user cancelled the question about an unnamed list.
     bool OnQueryEndSession(bool mayAsk);
@@ -122,7 +125,7 @@ private:
     void OnToolbar();
     // Shows (or, for the timer, logs) why a change did not happen.
     void ReportChangeFailure(const std::string& message, const std::string& caption,
-                             ChangeOrigin origin);
+                             ChangeOrigin origin, const std::string& path = {});
     void OnSettingChange();
     // A right-button release on the client area, in its coordinates.
     void OnClientRButtonUp(QPoint pos);
@@ -230,7 +233,6 @@ private:
     void OnClearWallpaper();
     void OnSetAsDefaultWallpaper();
     QSystemTrayIcon* m_TrayIcon = nullptr;
-    int m_MinimizeRetries = 0;
     QMenu* m_TrayMenu = nullptr;
     platform::GlobalHotKeys* m_HotKeys = nullptr;
 
@@ -306,6 +308,41 @@ private:
     bool OnPrefsCommand(int id);
     void OnPreferences();
     void OnProperties();
+    // ---- window state, /N and the end by a signal (mainwnd/tray.cpp, mainwnd/wallpaperdlg.cpp) ----
+public:
+    enum class ShowState { Shown, Minimized, InTray };
+    // The first show after OnInitDialog: nothing for a /N run or a start
+    // straight into the tray.
+    void ShowAtStart();
+    ShowState CurrentShowState() const { return m_ShowState; }
+    // OnInitDialog has run to its end (the list is read, its questions are
+    // answered).
+    bool StartupDone() const { return m_StartupDone; }
+    // SIGTERM, SIGHUP, SIGINT: every open dialog is cancelled, a modified
+    // named list is saved (or kept beside itself when it cannot be), the
+    // settings are saved and the window ends; nothing is asked. During
+    // start-up only the settings are saved: the list is left as it is on disk.
+    void EndOnSignal();
+    // Cancels the open modal dialogs, message boxes and menus.
+    void CloseModalDialogs();
+
+private:
+    void OnWindowStateChanged(Qt::WindowStates oldState);
+    bool TrayUsable() const;
+    // Saves the modified named list without a message box; when it cannot
+    // be saved, writes the entries to a sibling file and says so on stderr.
+    void SaveListOrKeepCopy();
+    ShowState m_ShowState = ShowState::Shown;
+    bool m_StartMinimized = false;
+    int m_MinimizeChecks = 0;
+    // When the window was last restored (see OnWindowStateChanged).
+    QElapsedTimer m_RestoreTime;
+    bool m_StartupDone = false;
+    bool m_Ending = false;
+    // A change failure's message box is open; later failures go to stderr.
+    bool m_FailureBoxOpen = false;
+    // A /N run whose change did not happen ends with status 1.
+    bool m_ChangeFailed = false;
 
     // ---- members ----
     AppSettings m_Settings;

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,9 @@ namespace platform {
 namespace {
 
 constexpr int kConnectMs = 1000;
+// How long a start waits for the holder of the lock to answer: it listens
+// right after it took the lock, so a longer silence means it hangs.
+constexpr int kLockWaitMs = 5000;
 constexpr int kReplyMs = 5000;
 // Messages are one line; anything longer is not ours.
 constexpr qint64 kMaxMessage = 4096;
@@ -41,6 +45,27 @@ QByteArray ReadLine(QLocalSocket& s, int timeoutMs)
 
 } // namespace
 
+std::string NormalizedDisplay(const std::string& display)
+{
+    std::string d = display;
+    const size_t colon = d.rfind(':');
+    // Wayland names a socket ("wayland-0" or a path); X names host:display.screen.
+    if (colon != std::string::npos && d.find('/') == std::string::npos) {
+        std::string host = d.substr(0, colon);
+        std::string number = d.substr(colon + 1);
+        const size_t dot = number.find('.');
+        if (dot != std::string::npos)
+            number.erase(dot);
+        if (host == "unix")
+            host.clear();
+        d = host + ":" + number;
+    }
+    for (char& c : d)
+        if (c == '/')
+            c = '_';
+    return d;
+}
+
 SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent)
 {
     const QString dir = QFile::decodeName(QByteArray::fromStdString(RuntimeDir()));
@@ -48,8 +73,10 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(p
     if (display.isEmpty())
         display = qgetenv("DISPLAY");
     // One instance per desktop: the display is part of the name.
-    QString suffix = QString::fromLocal8Bit(display).replace(QLatin1Char('/'), QLatin1Char('_'));
-    m_SocketPath = dir + QLatin1Char('/') + name + (suffix.isEmpty() ? QString() : QLatin1Char('-') + suffix) +
+    const QString suffix =
+        QString::fromLocal8Bit(QByteArray::fromStdString(NormalizedDisplay(display.toStdString())));
+    m_SocketPath = dir + QLatin1Char('/') + name +
+                   (suffix.isEmpty() ? QString() : QLatin1Char('-') + suffix) +
                    QStringLiteral(".socket");
     m_LockPath = m_SocketPath + QStringLiteral(".lock");
     m_ReplyText = "OK";
@@ -65,8 +92,32 @@ SingleInstance::~SingleInstance()
         close(m_LockFd);
 }
 
+bool SingleInstance::SocketPathIsOurs()
+{
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(m_SocketPath);
+    if (lstat(path.constData(), &st) != 0)
+        return true; // nothing there yet
+    QString what;
+    if (S_ISDIR(st.st_mode))
+        what = QStringLiteral("a folder");
+    else if (S_ISLNK(st.st_mode))
+        what = QStringLiteral("a symbolic link");
+    else if (!S_ISSOCK(st.st_mode))
+        what = QStringLiteral("a file");
+    else if (st.st_uid != geteuid())
+        what = QStringLiteral("a socket of another user");
+    else
+        return true;
+    m_Error = QStringLiteral("%1 is %2, not this program's socket; remove it and start again")
+                  .arg(m_SocketPath, what);
+    return false;
+}
+
 bool SingleInstance::Send(const QByteArray& message, QByteArray* reply)
 {
+    if (!SocketPathIsOurs())
+        return false;
     QLocalSocket s;
     s.connectToServer(m_SocketPath);
     if (!s.waitForConnected(kConnectMs))
@@ -83,13 +134,16 @@ bool SingleInstance::Send(const QByteArray& message, QByteArray* reply)
 
 SingleInstance::Role SingleInstance::Start(const QByteArray& message)
 {
+    if (!SocketPathIsOurs())
+        return Role::Failed;
     if (Send(message, &m_Reply))
         return Role::Secondary;
 
     const QByteArray lockPath = QFile::encodeName(m_LockPath);
     m_LockFd = open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_LockFd < 0) {
-        m_Error = QStringLiteral("cannot open %1: %2").arg(m_LockPath, QString::fromLocal8Bit(std::strerror(errno)));
+        m_Error = QStringLiteral("cannot open %1: %2")
+                      .arg(m_LockPath, QString::fromLocal8Bit(std::strerror(errno)));
         return Role::Failed;
     }
     // The lock is held by the running instance for its whole life. While
@@ -107,15 +161,22 @@ SingleInstance::Role SingleInstance::Start(const QByteArray& message)
             m_LockFd = -1;
             return Role::Secondary;
         }
-        if (t.elapsed() > 10000) {
-            m_Error = QStringLiteral("another instance holds %1 but does not answer").arg(m_LockPath);
+        if (t.elapsed() > kLockWaitMs) {
+            m_Error =
+                QStringLiteral("another instance holds %1 but does not answer").arg(m_LockPath);
             close(m_LockFd);
             m_LockFd = -1;
             return Role::Failed;
         }
         QThread::msleep(50);
     }
-    // Nobody runs: a socket left behind is stale.
+    // Nobody runs: a socket of ours left behind is stale. Anything else
+    // there is the user's, and stays.
+    if (!SocketPathIsOurs()) {
+        close(m_LockFd);
+        m_LockFd = -1;
+        return Role::Failed;
+    }
     QFile::remove(m_SocketPath);
     m_Server = new QLocalServer(this);
     m_Server->setSocketOptions(QLocalServer::NoOptions);

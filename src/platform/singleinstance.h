@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <string>
+
 class QLocalServer;
 
 namespace platform {
@@ -20,7 +22,8 @@ public:
     enum class Role { Primary, Secondary, Failed };
 
     // `name` makes the socket and lock names; tests use their own.
-    explicit SingleInstance(const QString& name = QStringLiteral("tavrel32"), QObject* parent = nullptr);
+    explicit SingleInstance(const QString& name = QStringLiteral("tavrel32"),
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Becomes the running instance, or delivers `message` to the one that
@@ -45,6 +48,9 @@ Q_SIGNALS:
 
 private:
     void OnNewConnection();
+    // False, with m_Error set, when something other than a socket of ours
+    // sits at the socket path.
+    bool SocketPathIsOurs();
 
     QString m_SocketPath;
     QString m_LockPath;
@@ -54,6 +60,12 @@ private:
     QByteArray m_ReplyText;
     QString m_Error;
 };
+
+// The display part of the socket name: an X display as host and display
+// number (":0", ":0.0" and "unix:0" are one; the screen is dropped), a
+// Wayland display as it stands; characters that cannot go into a file name
+// are replaced.
+std::string NormalizedDisplay(const std::string& display);
 
 // The message a second start sends to the first.
 inline constexpr char kRestoreMessage[] = "TavrelRestoreWindow";

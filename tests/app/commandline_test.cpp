@@ -9,8 +9,9 @@ TEST(CommandLine, OnlyTheSecondCharacterOfASwitchCountsWithoutRegardToCase)
         bool m, n, x;
     };
     const Case cases[] = {
-        {{"/n"}, false, true, false},   {{"-x"}, false, false, true},  {{"/Max"}, true, false, false},
-        {{"-M", "/N", "/X"}, true, true, true}, {{"/q", "-"}, false, false, false},
+        {{"/n"}, false, true, false},       {{"-x"}, false, false, true},
+        {{"/Max"}, true, false, false},     {{"-M", "/N", "/X"}, true, true, true},
+        {{"/q", "-"}, false, false, false},
     };
     for (const Case& c : cases) {
         CommandLine cl = ParseCommandLine(c.args);
@@ -33,4 +34,24 @@ TEST(CommandLine, TheFirstListArgumentIsTakenAndAbsolutePathsAreNotSwitches)
     EXPECT_EQ(ParseCommandLine({"/tmp"}).listPath, "/tmp");
     EXPECT_EQ(ParseCommandLine({"--help"}).action, CommandLine::Action::Help);
     EXPECT_EQ(ParseCommandLine({"--version", "x.wpr"}).action, CommandLine::Action::Version);
+}
+
+TEST(CommandLine, ARelativeListPathIsTakenAgainstTheStartFolder)
+{
+    struct {
+        const char* path;
+        const char* folder;
+        const char* expected;
+    } cases[] = {
+        {"list.wpr", "/home/me", "/home/me/list.wpr"},
+        {"./list.wpr", "/home/me/", "/home/me/list.wpr"},
+        {"sub/list.wpr", "/home/me", "/home/me/sub/list.wpr"},
+        {"../list.wpr", "/home/me", "/home/me/../list.wpr"},
+        {"/abs/list.wpr", "/home/me", "/abs/list.wpr"},
+        {"", "/home/me", ""},
+        // A name in another encoding passes as bytes.
+        {"caf\xe9.wpr", "/home/me", "/home/me/caf\xe9.wpr"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AbsoluteListPath(c.path, c.folder), c.expected) << c.path;
 }

@@ -57,8 +57,9 @@ XServer::XServer(const Options& o)
     if (pipe(fds) != 0)
         return;
     const std::string screen = std::to_string(o.width) + "x" + std::to_string(o.height) + "x24";
-    m_Pid = Spawn({"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen}, -1,
-                  fds[1]);
+    m_Pid =
+        Spawn({"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen},
+              -1, fds[1]);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -73,11 +74,16 @@ XServer::XServer(const Options& o)
         return;
     m_Display = ":" + number;
     if (o.windowManager)
-        StartHelper({"openbox", "--sm-disable"}, nullptr);
+        StartHelper(o.windowManagerCommand, nullptr);
     if (o.trayHost)
-        StartHelper({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120",
-                     "--height", "24"},
-                    nullptr);
+        StartTrayHost();
+}
+
+void XServer::StartTrayHost()
+{
+    StartHelper({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                 "--width", "120", "--height", "24"},
+                nullptr);
 }
 
 XServer::~XServer()
@@ -87,7 +93,10 @@ XServer::~XServer()
     Stop(m_Pid);
 }
 
-void XServer::Export() const { setenv("DISPLAY", m_Display.c_str(), 1); }
+void XServer::Export() const
+{
+    setenv("DISPLAY", m_Display.c_str(), 1);
+}
 
 void XServer::StartHelper(const std::vector<std::string>& argv, const char*)
 {
@@ -117,7 +126,8 @@ int RunCommand(const std::vector<std::string>& argv, std::string* out, int timeo
     char buf[4096];
     bool eof = false;
     for (;;) {
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           deadline - std::chrono::steady_clock::now())
                            .count());
         if (left <= 0)
             break;

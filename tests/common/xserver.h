@@ -17,6 +17,8 @@ public:
         int height = 240;
         bool windowManager = false; // openbox
         bool trayHost = false;      // trayer
+        // The window manager's command when windowManager is set.
+        std::vector<std::string> windowManagerCommand = {"openbox", "--sm-disable"};
     };
     XServer();
     explicit XServer(const Options& options);
@@ -28,6 +30,8 @@ public:
     const std::string& Display() const { return m_Display; }
     // Sets DISPLAY for this process (and so for the programs it starts).
     void Export() const;
+    // Starts the tray host now (a panel that comes after the program).
+    void StartTrayHost();
 
 private:
     void StartHelper(const std::vector<std::string>& argv, const char* readyWindowClass);
@@ -39,6 +43,7 @@ private:
 
 // Runs a command with arguments (no shell) and returns its exit status, or
 // -1 when it could not be started; stdout is collected into `out`.
-int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr, int timeoutMs = 30000);
+int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr,
+               int timeoutMs = 30000);
 
 } // namespace testenv

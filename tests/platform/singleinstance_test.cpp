@@ -1,9 +1,21 @@
+#include "platform/singleinstance.h"
 #include "testenv.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -27,7 +39,8 @@ TEST(SingleInstance, ASecondStartWakesTheFirstAndEnds)
     EXPECT_TRUE(second.waitForFinished(5000));
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(first.waitForReadyRead(5000));
-    EXPECT_EQ(QString::fromLocal8Bit(first.readLine()).trimmed(), QStringLiteral("got TavrelRestoreWindow"));
+    EXPECT_EQ(QString::fromLocal8Bit(first.readLine()).trimmed(),
+              QStringLiteral("got TavrelRestoreWindow"));
 
     QProcess quit;
     Start(quit, "quit");
@@ -47,6 +60,120 @@ TEST(SingleInstance, ASocketLeftByAKilledInstanceDoesNotBlockTheNextStart)
     QProcess quit;
     Start(quit, "quit");
     EXPECT_TRUE(next.waitForFinished(5000));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SingleInstance, TheDisplayIsKeyedByHostAndNumberWithoutTheScreen)
+{
+    struct {
+        const char* display;
+        const char* key;
+    } cases[] = {
+        {":55", ":55"},
+        {":55.0", ":55"},
+        {"unix:55.1", ":55"},
+        {"host:10.0", "host:10"},
+        {"localhost:10", "localhost:10"},
+        {"wayland-0", "wayland-0"},
+        {"/run/user/1000/wayland-1", "_run_user_1000_wayland-1"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::NormalizedDisplay(c.display), c.key) << c.display;
+}
+
+TEST(SingleInstance, DisplayWithAndWithoutScreenNumberIsOneInstance)
+{
+    testenv::PrivateHome home;
+    const QByteArray saved = qgetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    qputenv("DISPLAY", ":55");
+    QProcess first, second;
+    ASSERT_EQ(Start(first, "TavrelRestoreWindow"), QStringLiteral("primary"));
+    qputenv("DISPLAY", ":55.0");
+    EXPECT_EQ(Start(second, "TavrelRestoreWindow"), QStringLiteral("secondary OK"));
+    QProcess quit;
+    Start(quit, "quit");
+    EXPECT_TRUE(first.waitForFinished(5000));
+    qputenv("DISPLAY", saved);
+}
+
+// A socket file bound and left at `path`, owned by `uid`.
+bool LeaveSocket(const QString& path, uid_t uid)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(addr.sun_path, name.constData(),
+                std::min<size_t>(name.size(), sizeof addr.sun_path - 1));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return bound && (uid == geteuid() || ::lchown(name.constData(), uid, gid_t(-1)) == 0);
+}
+
+// What sits at the socket path and is not our socket is the user's (or
+// another user's): it is neither used nor removed, and no instance starts
+// beside it.
+TEST(SingleInstance, WhatIsNotOurSocketAtTheSocketPathIsReportedAndLeftAlone)
+{
+    enum class Kind { Folder, File, ForeignSocket };
+    const struct {
+        Kind kind;
+        const char* named;
+    } cases[] = {
+        {Kind::Folder, "a folder"},
+        {Kind::File, "a file"},
+        {Kind::ForeignSocket, "a socket of another user"},
+    };
+    for (const auto& c : cases) {
+        testenv::PrivateHome home;
+        const QString path = platform::SingleInstance(QStringLiteral("tavrel32-test")).socketPath();
+        switch (c.kind) {
+        case Kind::Folder:
+            ASSERT_TRUE(QDir().mkpath(path));
+            break;
+        case Kind::File:
+            ASSERT_TRUE(testenv::WriteFile(path.toStdString(), "mine"));
+            break;
+        case Kind::ForeignSocket:
+            // Only root can give a file away.
+            if (geteuid() != 0)
+                continue;
+            ASSERT_TRUE(LeaveSocket(path, 65534));
+            break;
+        }
+        QProcess p;
+        const QString answer = Start(p, "TavrelRestoreWindow");
+        EXPECT_TRUE(answer.startsWith(QStringLiteral("failed"))) << answer.toStdString();
+        EXPECT_TRUE(answer.contains(QString::fromLatin1(c.named))) << answer.toStdString();
+        p.waitForFinished(5000);
+        EXPECT_EQ(p.exitCode(), 1) << c.named;
+        const QFileInfo left(path);
+        EXPECT_TRUE(left.exists() || left.isSymLink()) << c.named;
+        if (c.kind == Kind::Folder)
+            EXPECT_TRUE(left.isDir());
+        if (c.kind == Kind::File)
+            EXPECT_EQ(testenv::ReadFile(path.toStdString()), "mine");
+    }
+}
+
+TEST(SingleInstance, ALockHeldByAProgramThatDoesNotAnswerFailsInsteadOfStartingASecond)
+{
+    testenv::PrivateHome home;
+    const QString lockPath =
+        platform::SingleInstance(QStringLiteral("tavrel32-test")).socketPath() +
+        QStringLiteral(".lock");
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    QProcess p;
+    const QString answer = Start(p, "TavrelRestoreWindow");
+    EXPECT_TRUE(answer.contains(QStringLiteral("does not answer"))) << answer.toStdString();
+    ::close(fd);
 }
 
 } // namespace

@@ -26,6 +26,8 @@ public:
     xcb_connection_t* Conn() const { return m_Conn; }
     xcb_window_t Root() const { return m_Root; }
     const std::string& Home() const { return m_Home->path(); }
+    // A tray host that comes after the program.
+    void StartTrayHost() { m_Server->StartTrayHost(); }
 
     // Runs xdotool with these arguments; true when it succeeded.
     bool Xdotool(const std::vector<std::string>& args) const;

@@ -1,0 +1,270 @@
+// The real program as a process, without a display of its own (the
+// offscreen platform): /N runs, signals at start-up and while a box is open,
+// a flood of failing remote changes, and the command line the toolkit
+// shares with it.
+
+#include "app/appsettings.h"
+#include "list/imageprobe.h"
+#include "list/listfile.h"
+#include "platform/registry.h"
+#include "platform/singleinstance.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+const QString kProgram = QStringLiteral(TAVREL32_BINARY_DIR "/tavrel32");
+
+class ProgramProcess : public ::testing::Test {
+protected:
+    ProgramProcess()
+    {
+        m_Saved[0] = qgetenv("DISPLAY");
+        m_Saved[1] = qgetenv("WAYLAND_DISPLAY");
+        // The single-instance socket of a run without a display; the test's
+        // own peer computes the same name.
+        qunsetenv("DISPLAY");
+        qunsetenv("WAYLAND_DISPLAY");
+        m_Process.setProgram(kProgram);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_Process.setProcessEnvironment(env);
+        m_Process.setWorkingDirectory(QString::fromStdString(home.path()));
+        // A file, not a pipe: a pipe nobody reads while the test waits
+        // would stop the program at its next message.
+        m_Process.setStandardErrorFile(QString::fromStdString(File("stderr.txt")));
+        Store("ExitConfirmation", 0);
+        Store("StartMinimized", 0);
+        Store("ChangeAtStartup", 0);
+    }
+    ~ProgramProcess() override
+    {
+        if (m_Process.state() != QProcess::NotRunning) {
+            m_Process.kill();
+            m_Process.waitForFinished(5000);
+        }
+        qputenv("DISPLAY", m_Saved[0]);
+        qputenv("WAYLAND_DISPLAY", m_Saved[1]);
+    }
+
+    void Store(const std::string& name, uint32_t value)
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, true);
+        key.WriteDword(name, value);
+        key.Flush();
+    }
+    std::string File(const std::string& name) const { return home.path() + "/" + name; }
+    // A file that names itself a JPEG picture and is none.
+    std::string BrokenJpeg(const std::string& name)
+    {
+        testenv::WriteFile(File(name), std::string("\xff\xd8\xff\xe0", 4) + std::string(200, 'x'));
+        return File(name);
+    }
+    // A list of these paths, written as the program writes it.
+    std::string WriteList(const std::string& name, const std::vector<std::string>& paths)
+    {
+        CWallpaperList list;
+        for (const std::string& path : paths) {
+            CWallpaperEntry e;
+            e.m_Path = path;
+            e.m_ImageType = kImageTypeJpeg;
+            list.Add(e);
+        }
+        list.m_FileName = File(name);
+        EXPECT_TRUE(WriteListFile(list));
+        return list.m_FileName;
+    }
+    QByteArray Stderr() const
+    {
+        return QByteArray::fromStdString(testenv::ReadFile(File("stderr.txt")));
+    }
+    void StartProgram(const QStringList& args)
+    {
+        m_Process.setArguments(args);
+        m_Process.start();
+        ASSERT_TRUE(m_Process.waitForStarted(5000));
+    }
+    // The program answers on its socket (from its window's loop or from a
+    // dialog's).
+    bool WaitUntilAnswering()
+    {
+        platform::SingleInstance peer;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 15000) {
+            if (peer.Send("ping"))
+                return true;
+            if (m_Process.state() == QProcess::NotRunning)
+                return false;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    // Milliseconds until the process ended, -1 when it did not within ms.
+    qint64 EndsWithin(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        if (!m_Process.waitForFinished(ms))
+            return -1;
+        return t.elapsed();
+    }
+    long RssKb() const
+    {
+        std::ifstream in("/proc/" + std::to_string(m_Process.processId()) + "/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::stol(line.substr(6));
+        return -1;
+    }
+
+    testenv::PrivateHome home;
+    QProcess m_Process;
+
+private:
+    QByteArray m_Saved[2];
+};
+
+TEST_F(ProgramProcess, SlashNReportsAFailedChangeOnStderrAndEndsWithStatusOne)
+{
+    struct {
+        const char* what;
+        std::string picture;
+    } cases[] = {
+        {"a missing file", File("gone.jpg")},
+        {"a corrupt JPEG", BrokenJpeg("broken.jpg")},
+    };
+    for (const auto& c : cases) {
+        // Missing at start: the missing-file question is not asked either.
+        const std::string list = WriteList("n.wpr", {c.picture});
+        const std::string before = testenv::ReadFile(list);
+        StartProgram({QStringLiteral("/N"), QString::fromStdString(list)});
+        EXPECT_GE(EndsWithin(5000), 0) << c.what;
+        EXPECT_EQ(m_Process.exitStatus(), QProcess::NormalExit) << c.what;
+        EXPECT_EQ(m_Process.exitCode(), 1) << c.what;
+        const QString err = QString::fromLocal8Bit(Stderr());
+        EXPECT_TRUE(err.contains(QStringLiteral("Unable to")) &&
+                    err.contains(QString::fromStdString(c.picture)))
+            << c.what << ": " << err.toStdString();
+        EXPECT_EQ(testenv::ReadFile(list), before) << c.what;
+    }
+}
+
+TEST_F(ProgramProcess, TheToolkitsOptionsAreNotTheListAndARelativeListIsStoredAbsolute)
+{
+    BrokenJpeg("broken.jpg");
+    std::filesystem::create_directories(File("lists"));
+    WriteList("lists/rel.wpr", {File("broken.jpg")});
+    // Started from the home folder with a path relative to it.
+    StartProgram({QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("/N"),
+                  QStringLiteral("lists/rel.wpr")});
+    ASSERT_GE(EndsWithin(5000), 0);
+    CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, false);
+    std::string dataFile;
+    ASSERT_TRUE(key.ReadString("DataFile", dataFile));
+    EXPECT_EQ(dataFile, File("lists/rel.wpr"));
+}
+
+// A signal while the start-up's missing-file question is open ends the
+// program at once and leaves the list file exactly as it was.
+TEST_F(ProgramProcess, ASignalDuringTheStartUpQuestionEndsWithoutTouchingTheList)
+{
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < 20; ++i)
+            paths.push_back(i == 2 ? File("gone.jpg")
+                                   : BrokenJpeg("p" + std::to_string(i) + ".jpg"));
+        const std::string list = WriteList("start.wpr", paths);
+        const std::string before = testenv::ReadFile(list);
+        QFile::remove(QString::fromStdString(File("config/tavrel32/settings.reg")));
+        Store("ExitConfirmation", 0);
+        StartProgram({QString::fromStdString(list)});
+        ASSERT_TRUE(WaitUntilAnswering()) << strsignal(sig);
+        ::kill(pid_t(m_Process.processId()), sig);
+        const qint64 ms = EndsWithin(3000);
+        EXPECT_GE(ms, 0) << strsignal(sig);
+        EXPECT_EQ(m_Process.exitStatus(), QProcess::NormalExit) << strsignal(sig);
+        EXPECT_EQ(testenv::ReadFile(list), before) << strsignal(sig);
+        // The settings are saved as at any end.
+        CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, false);
+        std::string dataFile;
+        EXPECT_TRUE(key.ReadString("DataFile", dataFile)) << strsignal(sig);
+        EXPECT_EQ(dataFile, list);
+    }
+}
+
+// Thousands of failing changes asked for remotely: the first shows its box,
+// the others go to stderr while it is open, memory stays flat; a signal then
+// closes the box and the modified list is saved.
+TEST_F(ProgramProcess, FailingRemoteChangesShowOneBoxAndASignalThenSavesTheList)
+{
+    Store("InSequence", 0); // the random rotation marks entries shown: the list changes
+    const std::string list = WriteList("flood.wpr", {BrokenJpeg("a.jpg"), BrokenJpeg("b.jpg")});
+    const std::string before = testenv::ReadFile(list);
+    StartProgram({QString::fromStdString(list)});
+    ASSERT_TRUE(WaitUntilAnswering());
+    platform::SingleInstance peer;
+    QByteArray reply;
+    ASSERT_TRUE(peer.Send("TavrelNext", &reply));
+    QThread::msleep(300);
+    const long rssBefore = RssKb();
+    constexpr int kFlood = 6000;
+    int answered = 0;
+    for (int i = 0; i < kFlood; ++i)
+        answered += peer.Send("TavrelNext") ? 1 : 0;
+    EXPECT_EQ(answered, kFlood);
+    QThread::msleep(500);
+    ASSERT_EQ(m_Process.state(), QProcess::Running);
+    const long rssAfter = RssKb();
+    RecordProperty("rss_before_kb", int(rssBefore));
+    RecordProperty("rss_after_kb", int(rssAfter));
+    EXPECT_LT(rssAfter - rssBefore, 10 * 1024)
+        << rssBefore << " kB before, " << rssAfter << " after";
+    const QByteArray err = Stderr();
+    EXPECT_GE(err.count("Unable to convert JPEG image"), kFlood) << err.left(400).toStdString();
+
+    ::kill(pid_t(m_Process.processId()), SIGTERM);
+    EXPECT_GE(EndsWithin(3000), 0);
+    EXPECT_NE(testenv::ReadFile(list), before);
+    CWallpaperList saved;
+    ASSERT_TRUE(ReadListFile(saved, list, true, {}));
+    EXPECT_EQ(saved.GetCount(), 2);
+}
+
+// A named list that cannot be saved at a signal is kept as a copy, and the
+// program ends all the same.
+TEST_F(ProgramProcess, AListThatCannotBeSavedAtASignalIsKeptAsACopy)
+{
+    Store("InSequence", 0);
+    std::filesystem::create_directories(File("lists"));
+    const std::string list =
+        WriteList("lists/kept.wpr", {BrokenJpeg("a.jpg"), BrokenJpeg("b.jpg")});
+    StartProgram({QString::fromStdString(list)});
+    ASSERT_TRUE(WaitUntilAnswering());
+    platform::SingleInstance peer;
+    ASSERT_TRUE(peer.Send("TavrelNext"));
+    QThread::msleep(300);
+    // The list's folder goes away and a file takes its name.
+    std::filesystem::rename(File("lists"), File("moved"));
+    testenv::WriteFile(File("lists"), "not a folder");
+    ::kill(pid_t(m_Process.processId()), SIGTERM);
+    EXPECT_GE(EndsWithin(3000), 0);
+    const QString err = QString::fromLocal8Bit(Stderr());
+    EXPECT_TRUE(err.contains(QStringLiteral("kept as"))) << err.toStdString();
+    const QStringList copies = QDir(QString::fromStdString(home.path() + "/data/tavrel32"))
+                                   .entryList({QStringLiteral("kept.wpr.unsaved-*")});
+    ASSERT_EQ(copies.size(), 1) << err.toStdString();
+}
+
+} // namespace
