@@ -238,7 +238,7 @@ TEST_F(ProgramProcess, FailingRemoteChangesShowOneBoxAndASignalThenSavesTheList)
     EXPECT_GE(EndsWithin(3000), 0);
     EXPECT_NE(testenv::ReadFile(list), before);
     CWallpaperList saved;
-    ASSERT_TRUE(ReadListFile(saved, list, true, {}));
+    ASSERT_EQ(ReadListFile(saved, list, true, {}), ListReadResult::Read);
     EXPECT_EQ(saved.GetCount(), 2);
 }
 

@@ -79,7 +79,7 @@ TEST_F(EndSessionTest, ASignalWithTheExitQuestionOverADialogOpenSavesAndEnds)
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     CWallpaperList saved;
-    ASSERT_TRUE(ReadListFile(saved, list, true, {}));
+    ASSERT_EQ(ReadListFile(saved, list, true, {}), ListReadResult::Read);
     EXPECT_EQ(saved.GetCount(), 2);
     EXPECT_EQ(dlg->ExitCode(), 0);
 }
