@@ -17,7 +17,7 @@ test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xdotool trayer xfconf
-  libjpeg-turbo-progs feh hyperfine
+  libjpeg-turbo-progs feh hyperfine xwallpaper python3
 )
 
 want=("${run_pkgs[@]}")
