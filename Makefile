@@ -7,7 +7,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps-run deps-test test-asan fuzz bench clean
+.PHONY: run test build deps-run deps-test test-asan fuzz bench package clean
 
 deps-run:
 	@bash tools/install-deps.sh run
@@ -41,5 +41,11 @@ fuzz: deps-test
 bench: deps-test
 	@$(MAKE) --no-print-directory build BUILD=build-bench CMAKE_FLAGS="-DTAVREL32_BENCH=ON -DTAVREL32_TESTS=OFF -DCMAKE_BUILD_TYPE=Release"
 
+# The Debian package tavrel32_<version>_<arch>.deb, in build-package/.
+package: deps-test
+	@$(MAKE) --no-print-directory build BUILD=build-package CMAKE_FLAGS="-DTAVREL32_TESTS=OFF -DCMAKE_BUILD_TYPE=Release"
+	cd build-package && cpack -G DEB
+	@ls -l build-package/*.deb
+
 clean:
-	rm -rf build build-asan build-fuzz build-bench
+	rm -rf build build-asan build-fuzz build-bench build-package

@@ -18,6 +18,7 @@ test_pkgs=(
   clang libclang-rt-14-dev
   xdotool trayer xfconf
   libjpeg-turbo-progs feh hyperfine xwallpaper python3
+  dpkg-dev file man-db desktop-file-utils appstream shared-mime-info
 )
 
 want=("${run_pkgs[@]}")

@@ -5,6 +5,7 @@
 #include "platform/osinfo.h"
 #include "platform/registry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -201,6 +202,9 @@ void LoadSettings(AppSettings& s, const SettingsEnvironment& env)
     r.Int("Seconds", s.Seconds);
     r.Int("m_ProgManHidden", s.m_ProgManHidden);
     r.Int("Timeout", s.Timeout);
+    // Only the Preferences' range works: 0 or less would change the
+    // wallpaper at every tick, and a day or more never shows as set.
+    s.Timeout = std::clamp(s.Timeout, kMinTimeout, kMaxTimeout);
     r.Int("InSequence", s.InSequence);
     // 9., 10.
     r.String("LastDir", s.LastDir);

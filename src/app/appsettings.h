@@ -14,8 +14,13 @@ struct WindowRect {
     long left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The change interval the Preferences can set, in seconds; a stored value
+// outside it reads as the nearest end.
+inline constexpr int kMinTimeout = 1;
+inline constexpr int kMaxTimeout = 86399;
+
 struct AppSettings {
-    int Timeout = 1800;
+    int Timeout = 1800; // kMinTimeout to kMaxTimeout
     int Seconds = 0;
     int InSequence = 1;
     int Suspended = 0;

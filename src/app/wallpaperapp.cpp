@@ -3,6 +3,7 @@
 #include "app/commandline.h"
 #include "app/commands.h"
 #include "mainwnd/wallpaperdlg.h"
+#include "platform/atomicfile.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -85,6 +86,7 @@ int CWallpaperApp::Run(int argc, char** argv)
     case platform::SingleInstance::Role::Primary:
         break;
     }
+    platform::RemoveStaleTempFilesAtStart();
 
     CWallpaperDlg dlg(cl);
     m_MainWnd = &dlg;

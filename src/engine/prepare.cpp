@@ -1,8 +1,10 @@
 #include "engine/prepare.h"
 
 #include "engine/applier.h"
+#include "image/bmpheader.h"
 #include "image/imagelib.h"
 #include "image/jpeg.h"
+#include "platform/atomicfile.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
 
@@ -18,11 +20,6 @@ namespace {
 
 const char kErrorCaption[] = "ERROR";
 
-uint32_t Le32(const unsigned char* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // A quick look at the headers: is this a BMP whose pixel rows are all in the
 // file? Keeps a missing, empty, cut or foreign file from replacing the
 // wallpaper; the desktop back end decodes it for real.
@@ -32,37 +29,20 @@ bool LooksLikeCompleteBmp(const std::string& path)
     if (fd < 0)
         return false;
     struct stat st {};
-    unsigned char h[54] = {};
-    const bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                      pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+    uint8_t head[kBmpHeadBytes] = {};
+    ssize_t got = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        got = pread(fd, head, sizeof head, 0);
     close(fd);
-    if (!read || h[0] != 'B' || h[1] != 'M')
+    if (got <= 0)
         return false;
-    const uint64_t offset = Le32(h + 10);
-    const uint32_t infoSize = Le32(h + 14);
-    int64_t width, height;
-    unsigned bpp, compression = 0;
-    if (infoSize == 12) {
-        width = h[18] | (h[19] << 8);
-        height = h[20] | (h[21] << 8);
-        bpp = h[24] | (h[25] << 8);
-    } else if (infoSize >= 40) {
-        width = static_cast<int32_t>(Le32(h + 18));
-        height = static_cast<int32_t>(Le32(h + 22));
-        bpp = h[28] | (h[29] << 8);
-        compression = Le32(h + 30);
-    } else {
-        return false;
-    }
-    if (width <= 0 || height == 0)
+    const std::optional<BmpHeader> h = ParseBmpHeader(head, static_cast<size_t>(got));
+    if (!h || !BmpFormatDecodable(*h))
         return false;
     const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
-    if (compression == 1 || compression == 2) // RLE: the length shows only when decoded
-        return offset < fileSize;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        return false;
-    const uint64_t rowBytes = (static_cast<uint64_t>(width) * bpp + 31) / 32 * 4;
-    return offset + rowBytes * static_cast<uint64_t>(std::llabs(height)) <= fileSize;
+    if (h->IsRle()) // the length shows only when decoded
+        return h->pixelOffset < fileSize;
+    return h->pixelOffset + h->Stride() * static_cast<uint64_t>(h->Rows()) <= fileSize;
 }
 
 struct Conversion {
@@ -81,20 +61,22 @@ bool ConvertedOne(const Conversion& kind, const std::string& source, const std::
 // Converts into a fresh file of the data folder and only then renames it to
 // the temporary BMP name, so a failure leaves the previous picture (which the
 // desktop may still be reading) in place, and a link planted at that name is
-// replaced, never written through.
+// replaced, never written through. A conversion cut short by a crash leaves
+// a temporary file that the next start removes.
 bool ConvertToTempBmp(const Conversion& kind, const std::string& source, const std::string& target)
 {
-    const size_t slash = target.rfind('/');
-    std::string scratch = target.substr(0, slash + 1) + ".tvrel-XXXXXX";
-    const int fd = mkstemp(scratch.data());
-    if (fd < 0)
+    platform::AtomicFileWriter scratch;
+    platform::AtomicWriteOptions options;
+    options.followLinks = false;
+    options.keepAttributes = false;
+    options.refuseReadOnly = false;
+    options.durable = false;
+    if (!scratch.Open(target, options))
         return false;
-    close(fd);
-    if (ConvertedOne(kind, source, scratch) && LooksLikeCompleteBmp(scratch) &&
-        rename(scratch.c_str(), target.c_str()) == 0)
-        return true;
-    unlink(scratch.c_str());
-    return false;
+    if (!ConvertedOne(kind, source, scratch.TempPath()) ||
+        !LooksLikeCompleteBmp(scratch.TempPath()))
+        return false;
+    return scratch.Commit();
 }
 
 } // namespace

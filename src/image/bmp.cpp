@@ -1,20 +1,22 @@
 #include "image/bmp.h"
 
+#include "image/bmpheader.h"
 #include "image/imageio.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
+#include <cerrno>
 #include <new>
-#include <sys/stat.h>
 
 namespace {
 
-constexpr uint32_t kRgb = 0;
-constexpr uint32_t kRle8 = 1;
-constexpr uint32_t kRle4 = 2;
-constexpr uint32_t kBitFields = 3;
-constexpr uint32_t kAlphaBitFields = 6;
+constexpr uint32_t kRgb = kBmpRgb;
+constexpr uint32_t kRle8 = kBmpRle8;
+constexpr uint32_t kRle4 = kBmpRle4;
 
 uint16_t Le16(const uint8_t* p)
 {
@@ -88,42 +90,120 @@ private:
     BmpPixels& m_Out;
 };
 
-void DecodeRows(const Layout& l, const uint8_t* data, size_t stride, Picture& picture)
+void DecodeRow(const Layout& l, const uint8_t* s, uint32_t* d, const Picture& picture)
 {
-    for (int64_t y = 0; y < l.height; ++y) {
-        const uint8_t* s = data + size_t(y) * stride;
-        uint32_t* d = picture.Row(y);
-        switch (l.bpp) {
-        case 1:
-        case 4:
-        case 8: {
-            const int perByte = 8 / l.bpp;
-            const uint32_t mask = (1u << l.bpp) - 1;
-            for (int64_t x = 0; x < l.width; ++x) {
-                int shift = 8 - l.bpp * int(x % perByte + 1);
-                d[x] = picture.Colour((s[x / perByte] >> shift) & mask);
-            }
-            break;
+    switch (l.bpp) {
+    case 1:
+    case 4:
+    case 8: {
+        const int perByte = 8 / l.bpp;
+        const uint32_t mask = (1u << l.bpp) - 1;
+        for (int64_t x = 0; x < l.width; ++x) {
+            int shift = 8 - l.bpp * int(x % perByte + 1);
+            d[x] = picture.Colour((s[x / perByte] >> shift) & mask);
         }
-        case 24:
-            for (int64_t x = 0; x < l.width; ++x, s += 3)
-                d[x] = 0xff000000u | uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
-            break;
-        case 16:
-        case 32:
-            for (int64_t x = 0; x < l.width; ++x) {
-                uint32_t p = l.bpp == 16 ? Le16(s + 2 * x) : Le32(s + 4 * x);
-                d[x] = 0xff000000u | l.red.Take(p) << 16 | l.green.Take(p) << 8 | l.blue.Take(p);
-            }
-            break;
+        break;
+    }
+    case 24:
+        for (int64_t x = 0; x < l.width; ++x, s += 3)
+            d[x] = 0xff000000u | uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
+        break;
+    case 16:
+    case 32:
+        for (int64_t x = 0; x < l.width; ++x) {
+            uint32_t p = l.bpp == 16 ? Le16(s + 2 * x) : Le32(s + 4 * x);
+            d[x] = 0xff000000u | l.red.Take(p) << 16 | l.green.Take(p) << 8 | l.blue.Take(p);
         }
+        break;
     }
 }
+
+// The pixel data, from memory or from a file, read front to back with a cap
+// on how much is read: a file is never taken in whole, only a buffer's
+// worth at a time.
+class PixelStream {
+public:
+    static PixelStream Memory(const uint8_t* data, size_t size)
+    {
+        PixelStream s;
+        s.m_Data = data;
+        s.m_Left = size;
+        return s;
+    }
+    static PixelStream File(int fd, uint64_t offset, uint64_t length)
+    {
+        PixelStream s;
+        s.m_Fd = fd;
+        s.m_Offset = offset;
+        s.m_Left = length;
+        return s;
+    }
+
+    // n contiguous bytes, or nullptr when fewer are left.
+    const uint8_t* Next(size_t n)
+    {
+        if (m_Fd < 0) {
+            if (n > m_Left)
+                return nullptr;
+            const uint8_t* p = m_Data;
+            m_Data += n, m_Left -= n;
+            return p;
+        }
+        if (!Fill(n))
+            return nullptr;
+        const uint8_t* p = m_Buffer.data() + m_Pos;
+        m_Pos += n;
+        return p;
+    }
+    int Get()
+    {
+        const uint8_t* p = Next(1);
+        return p ? *p : -1;
+    }
+
+private:
+    // Makes n bytes available at m_Pos.
+    bool Fill(size_t n)
+    {
+        const size_t have = m_End - m_Pos;
+        if (have >= n)
+            return true;
+        if (n - have > m_Left)
+            return false;
+        const size_t want = size_t(std::min<uint64_t>(std::max(n, kChunk), have + m_Left));
+        if (m_Pos > 0) {
+            std::copy(m_Buffer.begin() + long(m_Pos), m_Buffer.begin() + long(m_End),
+                      m_Buffer.begin());
+            m_End = have, m_Pos = 0;
+        }
+        if (m_Buffer.size() < want)
+            m_Buffer.resize(want);
+        while (m_End < n) {
+            const size_t ask = size_t(std::min<uint64_t>(want - m_End, m_Left));
+            ssize_t got = pread(m_Fd, m_Buffer.data() + m_End, ask, off_t(m_Offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            m_End += size_t(got), m_Offset += uint64_t(got), m_Left -= uint64_t(got);
+        }
+        return true;
+    }
+
+    static constexpr size_t kChunk = 1 << 16;
+    const uint8_t* m_Data = nullptr;
+    int m_Fd = -1;
+    uint64_t m_Offset = 0;
+    uint64_t m_Left = 0;
+    std::vector<uint8_t> m_Buffer;
+    size_t m_Pos = 0;
+    size_t m_End = 0;
+};
 
 // Run-length data ends at its end-of-bitmap code; a file cut short, or one
 // that leaves the code out, ends where its data ends. Pixels that the codes
 // skip (delta, early end of line) keep colour index 0.
-void DecodeRle(const Layout& l, const uint8_t* p, size_t n, Picture& picture)
+void DecodeRle(const Layout& l, PixelStream& data, Picture& picture)
 {
     const bool four = l.compression == kRle4;
     int64_t x = 0;
@@ -133,14 +213,14 @@ void DecodeRle(const Layout& l, const uint8_t* p, size_t n, Picture& picture)
             picture.Row(y)[x] = picture.Colour(index);
         ++x;
     };
-    size_t i = 0;
-    while (i + 2 <= n && y < l.height) {
-        uint8_t count = p[i];
-        uint8_t value = p[i + 1];
-        i += 2;
+    while (y < l.height) {
+        const int count = data.Get();
+        const int value = data.Get();
+        if (count < 0 || value < 0)
+            break;
         if (count > 0) {
             for (int k = 0; k < count && x < l.width; ++k)
-                put(four ? (k & 1 ? value & 0x0f : value >> 4) : value);
+                put(four ? (k & 1 ? value & 0x0f : value >> 4) : uint32_t(value));
             continue;
         }
         if (value == 0) {
@@ -149,111 +229,73 @@ void DecodeRle(const Layout& l, const uint8_t* p, size_t n, Picture& picture)
         } else if (value == 1) {
             break;
         } else if (value == 2) {
-            if (i + 2 > n)
+            const int dx = data.Get();
+            const int dy = data.Get();
+            if (dx < 0 || dy < 0)
                 break;
-            x += p[i];
-            y += p[i + 1];
-            i += 2;
+            x += dx;
+            y += dy;
         } else {
-            size_t bytes = four ? (value + 1u) / 2 : value;
-            for (int k = 0; k < value && i + size_t(four ? k / 2 : k) < n; ++k) {
-                uint8_t b = p[i + size_t(four ? k / 2 : k)];
+            // An absolute run, padded to an even number of bytes; one cut
+            // short draws what is there.
+            const size_t bytes = four ? (size_t(value) + 1) / 2 : size_t(value);
+            uint8_t run[255];
+            size_t got = 0;
+            for (int b; got < bytes && (b = data.Get()) >= 0;)
+                run[got++] = uint8_t(b);
+            for (int k = 0; k < value && size_t(four ? k / 2 : k) < got; ++k) {
+                const uint8_t b = run[four ? k / 2 : k];
                 put(four ? (k & 1 ? b & 0x0f : b >> 4) : b);
             }
-            i += (bytes + 1) & ~size_t(1);
+            if (got < bytes)
+                break;
+            if (bytes % 2)
+                data.Get();
         }
     }
 }
 
-std::optional<BmpPixels> ReadLayout(const uint8_t* data, size_t size, Layout& l, std::string* error)
+// Fills the layout from the headers and the colour table in `head`, the
+// first bytes of a file of fileSize bytes.
+bool ReadLayout(const uint8_t* head, size_t headSize, uint64_t fileSize, Layout& l,
+                std::string* error)
 {
-    if (!data || size < 14 + 12 || data[0] != 'B' || data[1] != 'M')
-        return Fail(error, "not a BMP file");
-    l.pixelOffset = Le32(data + 10);
-    const uint32_t headerSize = Le32(data + 14);
-    const uint8_t* h = data + 14;
-    size_t paletteStart = 14 + size_t(headerSize);
-    int entrySize = 4;
-    uint32_t colours = 0;
-    uint32_t masks[3] = {};
-    bool haveMasks = false;
-
-    if (headerSize == 12) {
-        // The OS/2 1.x core header: 16-bit sizes, 3-byte colour table entries.
-        l.width = Le16(h + 4);
-        l.height = Le16(h + 6);
-        l.bpp = Le16(h + 10);
-        entrySize = 3;
-    } else if (headerSize >= 40 && headerSize <= 124) {
-        if (size < paletteStart)
-            return Fail(error, "truncated BMP header");
-        l.width = int32_t(Le32(h + 4));
-        int32_t height = int32_t(Le32(h + 8));
-        if (height == INT32_MIN)
-            return Fail(error, "bad BMP size");
-        l.topDown = height < 0;
-        l.height = height < 0 ? -int64_t(height) : height;
-        l.bpp = Le16(h + 14);
-        l.compression = Le32(h + 16);
-        colours = Le32(h + 32);
-        if (headerSize == 64 && l.compression > kRle4)
-            return Fail(error, "unsupported OS/2 BMP compression");
-        if (l.compression == kBitFields || l.compression == kAlphaBitFields) {
-            if (headerSize >= 52) {
-                const uint8_t* m = h + 40;
-                masks[0] = Le32(m), masks[1] = Le32(m + 4), masks[2] = Le32(m + 8);
-            } else {
-                // Masks follow a 40-byte header: red, green, blue (and alpha).
-                size_t extra = l.compression == kAlphaBitFields ? 16 : 12;
-                if (size < paletteStart + extra)
-                    return Fail(error, "truncated BMP header");
-                const uint8_t* m = data + paletteStart;
-                masks[0] = Le32(m), masks[1] = Le32(m + 4), masks[2] = Le32(m + 8);
-                paletteStart += extra;
-            }
-            haveMasks = true;
-        }
-    } else {
-        return Fail(error, "unsupported BMP header");
+    auto fail = [&](const char* why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    std::string why;
+    const std::optional<BmpHeader> h = ParseBmpHeader(head, headSize, &why);
+    if (!h || !BmpFormatDecodable(*h, &why)) {
+        if (error)
+            *error = why;
+        return false;
     }
-
-    const bool validDepth =
-        l.bpp == 1 || l.bpp == 4 || l.bpp == 8 || l.bpp == 16 || l.bpp == 24 || l.bpp == 32;
-    bool validCompression = false;
-    switch (l.compression) {
-    case kRgb:
-        validCompression = true;
-        break;
-    case kRle8:
-        validCompression = l.bpp == 8;
-        break;
-    case kRle4:
-        validCompression = l.bpp == 4;
-        break;
-    case kBitFields:
-    case kAlphaBitFields:
-        validCompression = l.bpp == 16 || l.bpp == 32;
-        break;
-    }
-    if (!validDepth || !validCompression)
-        return Fail(error, "unsupported BMP format");
-    if (l.width <= 0 || l.height <= 0)
-        return Fail(error, "bad BMP size");
+    l.width = h->width;
+    l.height = h->Rows();
+    l.topDown = h->TopDown();
+    l.bpp = h->bitsPerPixel;
+    l.compression = h->compression;
+    l.pixelOffset = h->pixelOffset;
     if (!imageio::PixelsAllowed(uint64_t(l.width), uint64_t(l.height)))
-        return Fail(error, "BMP picture over the pixel limit");
+        return fail("BMP picture over the pixel limit");
 
     if (l.bpp <= 8) {
-        uint32_t count = colours ? colours : 1u << l.bpp;
+        uint32_t count = h->coloursUsed ? h->coloursUsed : 1u << l.bpp;
         count = std::min(count, 256u);
-        size_t end = l.pixelOffset > paletteStart ? std::min<size_t>(l.pixelOffset, size) : size;
-        size_t fits = end > paletteStart ? (end - paletteStart) / size_t(entrySize) : 0;
+        const size_t paletteStart = h->paletteStart;
+        size_t end =
+            l.pixelOffset > paletteStart ? std::min<size_t>(l.pixelOffset, headSize) : headSize;
+        size_t fits = end > paletteStart ? (end - paletteStart) / size_t(h->paletteEntrySize) : 0;
         count = uint32_t(std::min<size_t>(count, fits));
         for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* e = data + paletteStart + size_t(i) * size_t(entrySize);
+            const uint8_t* e = head + paletteStart + size_t(i) * size_t(h->paletteEntrySize);
             l.palette.push_back(0xff000000u | uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0]);
         }
     } else if (l.bpp == 16 || l.bpp == 32) {
-        if (!haveMasks) {
+        uint32_t masks[3] = {h->masks[0], h->masks[1], h->masks[2]};
+        if (!h->haveMasks) {
             if (l.bpp == 16)
                 masks[0] = 0x7c00, masks[1] = 0x03e0, masks[2] = 0x001f;
             else
@@ -263,20 +305,26 @@ std::optional<BmpPixels> ReadLayout(const uint8_t* data, size_t size, Layout& l,
         l.green = Channel(masks[1]);
         l.blue = Channel(masks[2]);
     }
-    if (l.pixelOffset >= size)
-        return Fail(error, "truncated BMP file: no pixel data");
-    return BmpPixels{};
+    if (l.pixelOffset >= fileSize)
+        return fail("truncated BMP file: no pixel data");
+    return true;
 }
 
-} // namespace
-
-std::optional<BmpPixels> ReadBmpMemory(const uint8_t* data, size_t size, std::string* error)
+// How much of the pixel data the decoder reads: all rows of an
+// uncompressed picture; for run-length data at most what the least
+// compact encoding of the picture takes (every pixel a run of one, every
+// row ended), so padding after the data is never read.
+uint64_t PixelBytesNeeded(const Layout& l)
 {
-    Layout l;
-    if (!ReadLayout(data, size, l, error))
-        return std::nullopt;
-    const uint8_t* pixels = data + l.pixelOffset;
-    const size_t available = size - l.pixelOffset;
+    const uint64_t stride = (uint64_t(l.width) * uint64_t(l.bpp) + 31) / 32 * 4;
+    if (l.compression == kRle4 || l.compression == kRle8)
+        return 2 * uint64_t(l.width) * uint64_t(l.height) + 4 * uint64_t(l.height) + 2;
+    return stride * uint64_t(l.height);
+}
+
+std::optional<BmpPixels> Decode(const Layout& l, PixelStream& data, uint64_t available,
+                                std::string* error)
+{
     const bool rle = l.compression == kRle4 || l.compression == kRle8;
     // Width and height are within the pixel limit, so this cannot wrap.
     const uint64_t stride = (uint64_t(l.width) * uint64_t(l.bpp) + 31) / 32 * 4;
@@ -294,31 +342,58 @@ std::optional<BmpPixels> ReadBmpMemory(const uint8_t* data, size_t size, std::st
     Picture picture(l, out);
     if (rle) {
         std::fill(out.argb.begin(), out.argb.end(), picture.Colour(0));
-        DecodeRle(l, pixels, available, picture);
-    } else {
-        DecodeRows(l, pixels, size_t(stride), picture);
+        DecodeRle(l, data, picture);
+        return out;
+    }
+    for (int64_t y = 0; y < l.height; ++y) {
+        const uint8_t* row = data.Next(size_t(stride));
+        if (!row)
+            return Fail(error, "cannot read the BMP file's pixel data");
+        DecodeRow(l, row, picture.Row(y), picture);
     }
     return out;
 }
 
+} // namespace
+
+std::optional<BmpPixels> ReadBmpMemory(const uint8_t* data, size_t size, std::string* error)
+{
+    Layout l;
+    if (!ReadLayout(data, size, size, l, error))
+        return std::nullopt;
+    const size_t available = size - l.pixelOffset;
+    PixelStream pixels = PixelStream::Memory(
+        data + l.pixelOffset, size_t(std::min<uint64_t>(available, PixelBytesNeeded(l))));
+    return Decode(l, pixels, available, error);
+}
+
 std::optional<BmpPixels> ReadBmpFile(const std::string& path, std::string* error)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return Fail(error, "cannot open the file");
     struct stat st {};
-    std::vector<uint8_t> bytes;
-    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        try {
-            bytes.resize(size_t(st.st_size));
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
+    // The headers and a colour table of 256 entries lie well within this.
+    uint8_t head[2048];
+    ssize_t got = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        do
+            got = pread(fd, head, sizeof head, 0);
+        while (got < 0 && errno == EINTR);
     }
-    ok = ok && std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    std::fclose(f);
-    if (!ok)
+    if (got < 0) {
+        close(fd);
         return Fail(error, "cannot read the file");
-    return ReadBmpMemory(bytes.data(), bytes.size(), error);
+    }
+    std::optional<BmpPixels> result;
+    Layout l;
+    const uint64_t fileSize = uint64_t(st.st_size);
+    if (ReadLayout(head, size_t(got), fileSize, l, error)) {
+        const uint64_t available = fileSize - l.pixelOffset;
+        PixelStream pixels =
+            PixelStream::File(fd, l.pixelOffset, std::min(available, PixelBytesNeeded(l)));
+        result = Decode(l, pixels, available, error);
+    }
+    close(fd);
+    return result;
 }

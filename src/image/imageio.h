@@ -4,6 +4,7 @@
 // outside it.
 
 #include "image/imagelib.h"
+#include "platform/atomicfile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,20 +35,19 @@ private:
     size_t m_Pos = 0;
 };
 
-// A file written under a temporary name in the destination's folder and
-// renamed over the destination by Commit(), so readers see either the old
-// file or the complete new one. rename() replaces a symbolic link at the
-// destination instead of writing through it. Writes are buffered; the first
-// failure sticks and makes Commit() fail. Without Commit() the temporary file
-// is removed.
+// A file written under a temporary name of ours in the destination's
+// folder and renamed over the destination by Commit(), so readers see
+// either the old file or the complete new one. The rename replaces a
+// symbolic link at the destination instead of writing through it. Writes
+// are buffered; the first failure sticks and makes Commit() fail. Without
+// Commit() the temporary file is removed.
 class AtomicFile {
 public:
     explicit AtomicFile(const std::string& destination);
-    ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    bool IsOpen() const { return m_Fd >= 0; }
+    bool IsOpen() const { return m_Writer.IsOpen(); }
     void Write(const void* data, size_t n);
     void WriteZeros(size_t n);
     bool Commit();
@@ -55,9 +55,7 @@ public:
 private:
     bool Flush();
 
-    std::string m_Destination;
-    std::string m_TempPath;
-    int m_Fd = -1;
+    platform::AtomicFileWriter m_Writer;
     bool m_Failed = false;
     size_t m_Used = 0;
     unsigned char m_Buffer[1 << 16];

@@ -1,6 +1,7 @@
 #include "image/imagelib.h"
 
 #include "image/imageio.h"
+#include "platform/atomicfile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -65,49 +66,19 @@ size_t ByteSource::Read(void* buffer, size_t n)
     return take;
 }
 
-AtomicFile::AtomicFile(const std::string& destination) : m_Destination(destination)
+AtomicFile::AtomicFile(const std::string& destination)
 {
-    if (destination.empty() || destination.back() == '/')
-        return;
-    std::string folder;
-    std::string name = destination;
-    if (size_t slash = destination.rfind('/'); slash != std::string::npos) {
-        folder = destination.substr(0, slash + 1);
-        name = destination.substr(slash + 1);
-    }
-    // O_EXCL with a fresh name rather than mkstemp: the file then gets the
-    // usual 0666 less umask instead of mkstemp's 0600.
-    std::random_device rd;
-    for (int attempt = 0; attempt < 16 && m_Fd < 0; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", rd());
-        m_TempPath = folder + "." + name + suffix;
-        m_Fd = ::open(m_TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_Fd < 0 && errno != EEXIST)
-            break;
-    }
-}
-
-AtomicFile::~AtomicFile()
-{
-    if (m_Fd >= 0) {
-        ::close(m_Fd);
-        ::unlink(m_TempPath.c_str());
-    }
+    platform::AtomicWriteOptions options;
+    options.followLinks = false;
+    options.keepAttributes = false;
+    options.refuseReadOnly = false;
+    m_Writer.Open(destination, options);
 }
 
 bool AtomicFile::Flush()
 {
-    size_t done = 0;
-    while (!m_Failed && done < m_Used) {
-        ssize_t n = ::write(m_Fd, m_Buffer + done, m_Used - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            m_Failed = true;
-        else
-            done += size_t(n);
-    }
+    if (!m_Failed && m_Used && !m_Writer.Write(m_Buffer, m_Used))
+        m_Failed = true;
     m_Used = 0;
     return !m_Failed;
 }
@@ -138,15 +109,13 @@ void AtomicFile::WriteZeros(size_t n)
 
 bool AtomicFile::Commit()
 {
-    if (m_Fd < 0)
+    if (!m_Writer.IsOpen())
         return false;
-    bool ok = Flush() && ::fsync(m_Fd) == 0;
-    ok = ::close(m_Fd) == 0 && ok;
-    m_Fd = -1;
-    if (ok && ::rename(m_TempPath.c_str(), m_Destination.c_str()) == 0)
-        return true;
-    ::unlink(m_TempPath.c_str());
-    return false;
+    if (!Flush()) {
+        m_Writer.Discard();
+        return false;
+    }
+    return m_Writer.Commit();
 }
 
 void PutBmpHeaders(uint8_t* out, int width, int height, int bitsPerPixel, uint32_t paletteEntries,

@@ -263,6 +263,26 @@ void PutPalette(const jpeg_decompress_struct& cinfo, uint8_t* out)
     }
 }
 
+// True unless the data ends right after the headers, with nothing of the
+// picture itself (or only an end marker): libjpeg would paint such a file
+// gray and call it a success, and a gray screen is no wallpaper.
+bool HasScanData(j_decompress_ptr cinfo, FILE* file)
+{
+    jpeg_source_mgr* src = cinfo->src;
+    if (src->bytes_in_buffer == 0) {
+        if (!file)
+            return false;
+        const int c = std::fgetc(file);
+        if (c == EOF)
+            return false;
+        std::ungetc(c, file);
+        return true;
+    }
+    const JOCTET* p = src->next_input_byte;
+    const bool onlyEnd = src->bytes_in_buffer == 2 && p[0] == 0xFF && p[1] == JPEG_EOI;
+    return !onlyEnd || (file && !std::feof(file));
+}
+
 // Decodes into job.bmp, a complete BMP file with its rows bottom-up: each
 // scanline goes straight to its place in the file, so nothing is copied, and
 // the file is then written with one write.
@@ -274,6 +294,10 @@ bool Decode(Job& job, int mode)
     AttachSource(&cinfo, job.file, job.data, job.size, 1 << 16);
     jpeg_set_marker_processor(&cinfo, JPEG_COM, DiscardComment);
     jpeg_read_header(&cinfo, TRUE);
+    if (!HasScanData(&cinfo, job.file)) {
+        Say(job, "JPEG file holds no picture data\n");
+        return false;
+    }
 
     if (mode == 1) {
         cinfo.out_color_space = JCS_GRAYSCALE;

@@ -1,5 +1,6 @@
 #include "list/imageprobe.h"
 
+#include "image/bmpheader.h"
 #include "image/imagelib.h"
 #include "image/jpeg.h"
 
@@ -7,28 +8,24 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
-constexpr size_t kBmpHeaderBytes = 14 + 40;
-
-int32_t ReadLe32(const uint8_t* p)
-{
-    uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    return static_cast<int32_t>(v);
-}
-
-// The info header is taken as 40 bytes whatever size it declares, so an old
-// 12-byte core header gives nonsense facts rather than a refusal.
+// The headers say everything the list keeps about a BMP: its size, depth
+// and the file size the file header states.
 bool ProbeBmpHeader(const uint8_t* p, size_t n, ImageFacts& facts)
 {
-    if (n < kBmpHeaderBytes || p[0] != 'B' || p[1] != 'M')
+    const std::optional<BmpHeader> h = ParseBmpHeader(p, n);
+    if (!h)
         return false;
     facts.imageType = kImageTypeBmp;
-    facts.size = ReadLe32(p + 2);
-    facts.width = ReadLe32(p + 14 + 4);
-    facts.height = ReadLe32(p + 14 + 8);
-    facts.bitsPerPixel = uint16_t(p[14 + 14] | p[14 + 15] << 8);
+    facts.size = static_cast<int32_t>(h->fileSize);
+    facts.width = h->width;
+    facts.height = h->height;
+    // A BMP that holds a JPEG or PNG may leave its depth 0, which the list
+    // file would drop at the next read: its depth is not known.
+    facts.bitsPerPixel = h->bitsPerPixel == 0 ? -1 : h->bitsPerPixel;
     return true;
 }
 
@@ -71,7 +68,7 @@ ImageFacts ProbeImageFile(const std::string& path)
         return facts;
 
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        uint8_t header[kBmpHeaderBytes];
+        uint8_t header[kBmpHeadBytes];
         size_t n = std::fread(header, 1, sizeof header, f);
         std::fclose(f);
         if (ProbeBmpHeader(header, n, facts))

@@ -1,7 +1,7 @@
 #pragma once
 
 // Finds an image file's type and facts by its content, never by its name.
-// BMP first (only the 54 header bytes), then JPEG (only its header), then
+// BMP first (only its headers), then JPEG (only its header), then
 // GIF and PNG (decoded whole by the image library).
 
 #include <cstddef>

@@ -1,7 +1,9 @@
 #include "list/listfile.h"
 
+#include "platform/atomicfile.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/utf8.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -141,61 +143,6 @@ private:
     bool m_Version = false;
 };
 
-// Follows a chain of symbolic links to the file they name, which need not
-// exist yet. Gives up after as many links as the system would follow.
-std::string ResolveLinks(std::string path)
-{
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
-        ssize_t n = readlink(path.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<size_t>(n) >= target.size())
-            return path;
-        target.resize(static_cast<size_t>(n));
-        if (target.empty() || target[0] == '/') {
-            path = target;
-        } else {
-            size_t slash = path.rfind('/');
-            path = slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
-        }
-    }
-    return path;
-}
-
-mode_t NewFileMode()
-{
-    // The process umask can only be read by setting it.
-    mode_t mask = umask(022);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-bool Fail(std::string* error, const std::string& what, const std::string& path, int err)
-{
-    if (error)
-        *error = what + " " + path + ": " + std::strerror(err);
-    return false;
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 void AppendNumber(std::string& out, long long value)
 {
     char buf[24];
@@ -220,38 +167,9 @@ locale_t FoldLocale()
 // point range, so that it only ever equals the same byte.
 char32_t NextUnit(std::string_view s, size_t& i)
 {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int len = 0;
-    char32_t cp = 0, min = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    }
-    if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
-        ++i;
-        return 0x110000 + b0;
-    }
-    for (int k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return 0x110000 + b0;
-        }
-        cp = cp << 6 | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0x110000 + b0;
-    }
-    i += static_cast<size_t>(len);
-    return cp;
+    if (const std::optional<char32_t> cp = platform::DecodeUtf8(s, i))
+        return *cp;
+    return 0x110000 + static_cast<unsigned char>(s[i++]);
 }
 
 char32_t Fold(char32_t c)
@@ -352,47 +270,7 @@ bool WriteListFile(const CWallpaperList& list, std::string* error)
             *error = "The list has no file name";
         return false;
     }
-    const std::string target = ResolveLinks(list.m_FileName);
-
-    mode_t mode;
-    struct stat st {};
-    if (stat(target.c_str(), &st) == 0) {
-        // Replacing the file by renaming would get past its write protection.
-        if (access(target.c_str(), W_OK) != 0)
-            return Fail(error, "Cannot write", target, errno);
-        mode = st.st_mode & 07777;
-    } else {
-        mode = NewFileMode();
-    }
-
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    // Cut so that a file name near the system's limit still leaves room.
-    std::string temp =
-        (slash == std::string::npos ? std::string() : dir) + "." + base.substr(0, 200) + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return Fail(error, "Cannot create a file beside", target, errno);
-
-    const std::string contents = FormatListFile(list);
-    int err = 0;
-    if (fchmod(fd, mode) != 0 || !WriteAll(fd, contents) || fsync(fd) != 0)
-        err = errno;
-    if (close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && rename(temp.c_str(), target.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        unlink(temp.c_str());
-        return Fail(error, "Cannot write", target, err);
-    }
-    // The new name must reach the disk too, or a crash can bring back the old file.
-    if (int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
-    return true;
+    return platform::WriteFileAtomically(list.m_FileName, FormatListFile(list), {}, error);
 }
 
 DefaultListPath GetDefaultListPath()

@@ -53,9 +53,11 @@ void ReadListText(CWallpaperList& list, std::string_view text, bool dontTest,
 // The file's contents for the list, as WriteListFile stores them.
 std::string FormatListFile(const CWallpaperList& list);
 // Stores the list at its m_FileName, atomically: the file is either the old
-// one or the new one after any failure. An existing file keeps its mode; a
-// symbolic link stays a link and its target is replaced. Returns false (with
-// a reason when error is given) when nothing was stored.
+// one or the new one after any failure. An existing file keeps its mode and
+// group; a symbolic link stays a link and its target is replaced; a
+// write-protected file is refused. Temporary files that an interrupted save
+// of the same list left beside it are removed. Returns false (with a reason
+// when error is given) when nothing was stored.
 bool WriteListFile(const CWallpaperList& list, std::string* error = nullptr);
 
 struct DefaultListPath {

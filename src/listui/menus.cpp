@@ -1,12 +1,16 @@
 #include "mainwnd/wallpaperdlg.h"
 
 #include "app/commands.h"
+#include "listui/filemenu.h"
 #include "listui/wallpaperlistbox.h"
 #include "platform/osinfo.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QShortcut>
 
 // The menu bar, the list's pop-up menu and the File menu.
 
@@ -15,21 +19,6 @@ namespace {
 struct MenuItem {
     int command; // 0: a separator
     const char* text;
-};
-
-// The File menu, rebuilt from this table.
-constexpr MenuItem kFileMenu[] = {
-    {cmd::New, "&New\tCtrl+N"},
-    {cmd::Open, "&Open...\tCtrl+O"},
-    {cmd::Save, "&Save\tCtrl+S"},
-    {cmd::SaveAs, "Save &as..."},
-    {0, nullptr},
-    {cmd::SetAsWallpaper, "Set as &wallpaper\tEnter"},
-    {cmd::ScanDisks, "S&can disks..."},
-    {cmd::NextWallpaper, "N&ext wallpaper file\tCtrl+X"},
-    {cmd::PreviousWallpaper, "&Previous wallpaper file\tCtrl+P"},
-    {0, nullptr},
-    {cmd::Exit, "E&xit\tAlt+F4"},
 };
 
 constexpr MenuItem kEditMenu[] = {
@@ -80,20 +69,51 @@ namespace {
 
 // Menu items post their command, so it runs after the menu has closed (and
 // the countdown runs again).
+QAction* AddCommand(QMenu* menu, int command, const QString& text, CWallpaperDlg* dlg)
+{
+    QAction* action = menu->addAction(text);
+    action->setData(command);
+    QObject::connect(action, &QAction::triggered, dlg,
+                     [dlg, command] { dlg->PostCommand(command); });
+    return action;
+}
+
 template <size_t N> void AddItems(QMenu* menu, const MenuItem (&items)[N], CWallpaperDlg* dlg)
 {
     for (const MenuItem& item : items) {
-        if (item.command == 0) {
+        if (item.command == 0)
             menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(QString::fromLatin1(item.text));
-        const int command = item.command;
-        action->setData(command);
-        QObject::connect(action, &QAction::triggered, dlg,
-                         [dlg, command] { dlg->PostCommand(command); });
+        else
+            AddCommand(menu, item.command, QString::fromLatin1(item.text), dlg);
     }
 }
+
+// Typed characters in the owner-drawn File menu go to OnMenuChar.
+class CMenuCharFilter : public QObject {
+public:
+    explicit CMenuCharFilter(CWallpaperDlg* dlg) : QObject(dlg), m_Dlg(dlg) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || !qobject_cast<CFileMenuStyle*>(menu->style()))
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+            return false;
+        const QString text = key->text();
+        if (text.size() != 1 || !text.at(0).isPrint() || text.at(0).isSpace())
+            return false;
+        m_Dlg->OnMenuChar(text.at(0));
+        return true;
+    }
+
+private:
+    CWallpaperDlg* m_Dlg;
+};
 
 QMenu* AddMenu(QMenuBar* bar, const char* title, const char* objectName)
 {
@@ -124,6 +144,20 @@ void CWallpaperDlg::BuildMenuBar()
     AddItems(help, kHelpMenu, this);
     for (QMenu* menu : {m_FileMenu, edit, options, view, sort, help})
         WatchMenuLoop(menu);
+    for (QMenu* menu : {m_FileMenu, edit, options, view, help})
+        WatchMenu(menu, true);
+    WatchMenu(sort, false);
+    m_FileMenu->installEventFilter(new CMenuCharFilter(this));
+    connect(m_MenuBar, &QMenuBar::hovered, this, [this](QAction* action) {
+        // A title highlighted while a menu is open. The bar also passes on
+        // the items highlighted in its menus, which their menus report.
+        if (m_OpenMenus > 0 && m_MenuBar->actions().contains(action))
+            OnMenuSelect(nullptr, action);
+    });
+    // F1 opens the help's contents, as it is shown beside Help Contents.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::WindowShortcut);
+    connect(f1, &QShortcut::activated, this, [this] { OnCommand(cmd::HelpContents); });
     RebuildFileMenu();
 }
 
@@ -135,7 +169,76 @@ void CWallpaperDlg::RebuildFileMenu()
         return;
     }
     m_FileMenu->clear();
-    AddItems(m_FileMenu, kFileMenu, this);
+    auto* oldStyle = qobject_cast<CFileMenuStyle*>(m_FileMenu->style());
+    if (m_Settings.OwnerDrawnMenu) {
+        // Drawn by the style, so no separator items: the rows that end a
+        // group draw their line themselves.
+        for (const FileMenuItem& row : kFileMenuItems)
+            AddCommand(m_FileMenu, int(row.command), QString::fromLatin1(row.text), this);
+        auto* style =
+            new CFileMenuStyle(MenuBarHeight(), QImage(QStringLiteral(":/menu/banner-16.png")),
+                               QImage(QStringLiteral(":/menu/banner-256.png")));
+        style->setParent(m_FileMenu);
+        m_FileMenu->setStyle(style);
+    } else {
+        for (const FileMenuItem& row : kFileMenuItems) {
+            AddCommand(m_FileMenu, int(row.command), QString::fromLatin1(row.text), this);
+            if (row.separatorAfter)
+                m_FileMenu->addSeparator();
+        }
+        if (oldStyle)
+            m_FileMenu->setStyle(nullptr);
+    }
+    delete oldStyle;
+}
+
+int CWallpaperDlg::MenuBarHeight() const
+{
+    if (m_MenuBar)
+        return m_MenuBar->sizeHint().height();
+    QMenuBar probe;
+    return probe.sizeHint().height();
+}
+
+int CWallpaperDlg::GetMenuItemIndexFromId(unsigned id)
+{
+    const int row = FileMenuRowOf(id);
+    if (row < 0) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Internal Error!!!"),
+                        QStringLiteral("GetMenuItemIndexFromId Failure!!!"), QMessageBox::Ok);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    }
+    return row;
+}
+
+int CWallpaperDlg::GetMenuItemHeight(unsigned id)
+{
+    const int row = GetMenuItemIndexFromId(id);
+    return row < 0 ? -1 : FileMenuRowHeight(row, MenuBarHeight());
+}
+
+FileMenuTextWidths CWallpaperDlg::MeasureFileMenuText() const
+{
+    return ::MeasureFileMenuText(QFontMetrics(QApplication::font("QMenu")));
+}
+
+bool CWallpaperDlg::OnMenuChar(QChar c)
+{
+    // A row is an item position only in the owner-drawn menu, which has
+    // no separator items.
+    const int row = FileMenuRowOfMnemonic(c);
+    const QList<QAction*> actions = m_FileMenu ? m_FileMenu->actions() : QList<QAction*>();
+    if (row < 0 || row >= actions.size() || !actions.at(row)->isEnabled()) {
+        QApplication::beep();
+        return false;
+    }
+    // Carried out as Enter on the highlighted row would be: the menus close
+    // and the command runs.
+    m_FileMenu->setActiveAction(actions.at(row));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_FileMenu, &enter);
+    return true;
 }
 
 void CWallpaperDlg::BuildPopupMenus()
@@ -166,6 +269,7 @@ void CWallpaperDlg::BuildPopupMenus()
     };
     AddItems(m_ListMenu, rest, this);
     WatchMenuLoop(m_ListMenu);
+    WatchMenu(m_ListMenu, false);
 }
 
 void CWallpaperDlg::OnListContextMenu()

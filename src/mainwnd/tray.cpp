@@ -130,22 +130,8 @@ void CWallpaperDlg::BuildTrayMenu()
 
 void CWallpaperDlg::InitTrayMenu()
 {
-    if (!m_TrayMenu)
-        return;
-    if (GetOsVersion() < 400) {
-        if (QAction* hide = FindAction(m_TrayMenu, cmd::HideDesktopIcons))
-            m_TrayMenu->removeAction(hide);
-    }
-    if (QAction* suspend = FindAction(m_TrayMenu, cmd::Suspend))
-        suspend->setText(m_Settings.Suspended ? QStringLiteral("Res&ume")
-                                              : QStringLiteral("S&uspend"));
-    if (QAction* hide = FindAction(m_TrayMenu, cmd::HideDesktopIcons))
-        hide->setChecked(m_Settings.m_ProgManHidden != 0);
-    const int rows = m_List.GetCount();
-    if (QAction* next = FindAction(m_TrayMenu, cmd::NextWallpaper))
-        next->setEnabled(rows >= 2);
-    if (QAction* previous = FindAction(m_TrayMenu, cmd::PreviousWallpaper))
-        previous->setEnabled(rows >= 2 && m_Settings.InSequence);
+    // The same rules as every other menu of the window.
+    OnInitMenu(m_TrayMenu);
 }
 
 void CWallpaperDlg::AddTrayIcon()

@@ -1,6 +1,7 @@
 #include "mainwnd/wallpaperdlg.h"
 
 #include "app/commands.h"
+#include "app/settingsdamage.h"
 #include "engine/applier.h"
 #include "platform/desktop.h"
 #include "platform/osinfo.h"
@@ -126,7 +127,7 @@ void CWallpaperDlg::OnCommand(int id)
         OnExit();
         return;
     }
-    if (OnWindowCommand(id) || OnDesktopCommand(id) || OnListCommand(id))
+    if (OnWindowCommand(id) || OnDesktopCommand(id) || OnListCommand(id) || OnMenuCommand(id))
         return;
 }
 
@@ -179,6 +180,7 @@ void CWallpaperDlg::LoadSettings()
     if (QScreen* s = QGuiApplication::primaryScreen())
         env.screenBitsPerPixel = s->depth();
     ::LoadSettings(m_Settings, env);
+    ShowSettingsDamage(this);
     if (m_Settings.WindowPos) {
         const WindowRect& r = *m_Settings.WindowPos;
         setGeometry(int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top));

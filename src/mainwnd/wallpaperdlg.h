@@ -21,6 +21,7 @@ class CClientArea;
 class CPathLabel;
 class CToolbarButton;
 class CWallpaperListBox;
+struct FileMenuTextWidths;
 class QSystemTrayIcon;
 namespace platform {
 class GlobalHotKeys;
@@ -169,6 +170,42 @@ private:
 
     QMenu* m_FileMenu = nullptr;
     QFont m_ListFont;
+
+    // ---- menus: File menu rows, opening menus, hints, help (listui/menus.cpp, menuinit.cpp, help.cpp) ----
+public:
+    // The File menu's row of a command (0 to 8), or -1 after an internal
+    // error message.
+    int GetMenuItemIndexFromId(unsigned id);
+    // A File menu row's height in pixels with its separator space, or -1.
+    int GetMenuItemHeight(unsigned id);
+    // The widest label and accelerator text of the File menu, in the menu font.
+    FileMenuTextWidths MeasureFileMenuText() const;
+    // The style's menu-bar height, which the File menu's rows are counted in.
+    int MenuBarHeight() const;
+    // A character typed in the open owner-drawn File menu: runs the row of
+    // that mnemonic (true), or beeps and keeps the menu open (false).
+    bool OnMenuChar(QChar c);
+    // Texts, check marks and enabled items of a menu about to open: the
+    // menu bar's menus, the list pop-up and the tray menu alike.
+    void OnInitMenu(QMenu* menu);
+    // An item of a main-window menu is highlighted: its hint in the title.
+    void OnMenuSelect(QMenu* menu, QAction* action);
+    void OnHelpContents();
+    void OnHelpSearch();
+    void OnHelpKeyboard();
+
+private:
+    bool OnMenuCommand(int id);
+    // Opening, closing, highlighting and typing in one main-window menu.
+    void WatchMenu(QMenu* menu, bool topLevel);
+    void ShowMenuHint(int id);
+    void RestoreTitleAfterHint();
+    void OpenHelpPage(const char* page);
+
+    // The title the window had before a hint replaced it, and that hint.
+    QString m_RealTitle;
+    QString m_HintTitle;
+    bool m_HintShown = false;
 
     // ---- tray, hot keys, desktop commands (mainwnd/tray.cpp, hotkeys.cpp, desktopcmds.cpp) ----
     bool OnDesktopCommand(int id);

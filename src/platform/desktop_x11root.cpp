@@ -5,7 +5,9 @@
 #include "platform/desktop_backends.h"
 
 #include "image/bmp.h"
+#include "image/bmpheader.h"
 #include "image/imagelib.h"
+#include "platform/resample.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -196,31 +198,23 @@ private:
         if (fd < 0)
             return false;
         struct stat st {};
-        uint8_t h[54];
-        bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                     pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
-        auto le32 = [&](int at) {
-            return uint32_t(h[at]) | (uint32_t(h[at + 1]) << 8) | (uint32_t(h[at + 2]) << 16) |
-                   (uint32_t(h[at + 3]) << 24);
-        };
-        int64_t width = 0, height = 0;
-        uint64_t offset = 0, stride = 0;
-        int bytes = 0;
-        if (plain) {
-            const unsigned bpp = h[28] | (h[29] << 8);
-            width = static_cast<int32_t>(le32(18));
-            height = static_cast<int32_t>(le32(22));
-            offset = le32(10);
-            bytes = static_cast<int>(bpp / 8);
-            plain = h[0] == 'B' && h[1] == 'M' && le32(14) >= 40 && le32(30) == 0 &&
-                    (bpp == 24 || bpp == 32) && width > 0 && height != 0 && height != INT32_MIN &&
-                    static_cast<uint64_t>(width) * std::llabs(height) <= GetImagePixelLimit();
-        }
-        if (plain) {
-            stride = (static_cast<uint64_t>(width) * bytes + 3) / 4 * 4;
-            plain = offset >= 54 && offset + stride * static_cast<uint64_t>(std::llabs(height)) <=
-                                        static_cast<uint64_t>(st.st_size);
-        }
+        uint8_t head[kBmpHeadBytes];
+        ssize_t got = -1;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            got = pread(fd, head, sizeof head, 0);
+        const std::optional<BmpHeader> h =
+            got > 0 ? ParseBmpHeader(head, static_cast<size_t>(got)) : std::nullopt;
+        const int64_t width = h ? h->width : 0;
+        const int64_t rows = h ? h->Rows() : 0;
+        const int bytes = h ? h->bitsPerPixel / 8 : 0;
+        const uint64_t offset = h ? h->pixelOffset : 0;
+        const uint64_t stride = h ? h->Stride() : 0;
+        bool plain =
+            h && h->compression == kBmpRgb && (bytes == 3 || bytes == 4) &&
+            BmpFormatDecodable(*h) &&
+            static_cast<uint64_t>(width) * static_cast<uint64_t>(rows) <= GetImagePixelLimit() &&
+            offset >= h->paletteStart &&
+            offset + stride * static_cast<uint64_t>(rows) <= static_cast<uint64_t>(st.st_size);
         void* map = plain ? mmap(nullptr, st.st_size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
         close(fd);
         if (map == MAP_FAILED)
@@ -231,8 +225,8 @@ private:
         m_Stride = stride;
         m_Bytes = bytes;
         m_Width = static_cast<int>(width);
-        m_Height = static_cast<int>(std::llabs(height));
-        m_BottomUp = height > 0;
+        m_Height = static_cast<int>(rows);
+        m_BottomUp = !h->TopDown();
         return true;
     }
 
@@ -274,168 +268,14 @@ void Centre(Frame& f, const Rect& r, const CPictureSource& img)
         img.Read(y - oy, x0 - ox, x1 - x0, f.Row(r.y + y) + r.x + x0);
 }
 
-// Source taps of one axis, in 1/16384: area averaging when shrinking (every
-// source pixel counts, so fine detail does not alias), bilinear when growing.
-struct Taps {
-    std::vector<int> first;  // first source index of each output
-    std::vector<int> offset; // into weights; offset[i + 1] - offset[i] taps
-    std::vector<int32_t> weights;
-};
-
-constexpr int kWeightBits = 14;
-constexpr int32_t kWeightOne = 1 << kWeightBits;
-
-Taps MakeTaps(int src, int dst)
-{
-    Taps t;
-    t.first.resize(dst);
-    t.offset.resize(dst + 1);
-    const double scale = static_cast<double>(src) / dst;
-    for (int i = 0; i < dst; ++i) {
-        t.offset[i] = static_cast<int>(t.weights.size());
-        const size_t begin = t.weights.size();
-        if (dst < src) {
-            const double a = i * scale, b = (i + 1) * scale;
-            const int j0 = static_cast<int>(a);
-            const int j1 = std::min(src, static_cast<int>(std::ceil(b)));
-            t.first[i] = j0;
-            for (int j = j0; j < j1; ++j) {
-                const double cover = std::min(b, j + 1.0) - std::max(a, static_cast<double>(j));
-                t.weights.push_back(static_cast<int32_t>(std::lround(cover / scale * kWeightOne)));
-            }
-        } else {
-            const double centre = std::max(0.0, (i + 0.5) * scale - 0.5);
-            int j0 = static_cast<int>(centre);
-            const double frac = centre - j0;
-            if (j0 >= src - 1) {
-                t.first[i] = src - 1;
-                t.weights.push_back(kWeightOne);
-            } else {
-                t.first[i] = j0;
-                const int32_t w1 = static_cast<int32_t>(std::lround(frac * kWeightOne));
-                t.weights.push_back(kWeightOne - w1);
-                if (w1 > 0)
-                    t.weights.push_back(w1);
-            }
-        }
-        // Rounding must not tint the picture: the weights sum to one exactly.
-        int32_t sum = 0;
-        size_t big = begin;
-        for (size_t k = begin; k < t.weights.size(); ++k) {
-            sum += t.weights[k];
-            if (t.weights[k] > t.weights[big])
-                big = k;
-        }
-        t.weights[big] += kWeightOne - sum;
-    }
-    t.offset[dst] = static_cast<int>(t.weights.size());
-    return t;
-}
-
-// The vertical pass works in 16-bit lanes with weights in 1/256: they sum
-// to 256, so a column never exceeds 255 * 256 + 128. Written with vector
-// types because the compiler does not vectorise these loops at -O2, and they
-// carry most of the cost of a large picture.
-using Lanes16 = uint16_t __attribute__((vector_size(32)));
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
-
-void MultiplyAdd(uint16_t* acc, const uint8_t* src, size_t n, uint16_t w)
-{
-    size_t j = 0;
-    for (; j + 16 <= n; j += 16) {
-        Bytes16 b;
-        Lanes16 a;
-        std::memcpy(&b, src + j, sizeof b);
-        std::memcpy(&a, acc + j, sizeof a);
-        a += __builtin_convertvector(b, Lanes16) * w;
-        std::memcpy(acc + j, &a, sizeof a);
-    }
-    for (; j < n; ++j)
-        acc[j] = static_cast<uint16_t>(acc[j] + w * src[j]);
-}
-
-void Narrow(const uint16_t* acc, uint8_t* out, size_t n)
-{
-    size_t j = 0;
-    for (; j + 16 <= n; j += 16) {
-        Lanes16 a;
-        std::memcpy(&a, acc + j, sizeof a);
-        const Bytes16 b = __builtin_convertvector(a >> 8, Bytes16);
-        std::memcpy(out + j, &b, sizeof b);
-    }
-    for (; j < n; ++j)
-        out[j] = static_cast<uint8_t>(acc[j] >> 8);
-}
-
-// The same taps in 1/256, still summing to one.
-std::vector<uint16_t> CoarseWeights(const Taps& t)
-{
-    std::vector<uint16_t> out(t.weights.size());
-    for (size_t i = 0; i + 1 < t.offset.size(); ++i) {
-        int sum = 0;
-        size_t big = t.offset[i];
-        for (int k = t.offset[i]; k < t.offset[i + 1]; ++k) {
-            out[k] = static_cast<uint16_t>((t.weights[k] + 32) >> 6);
-            sum += out[k];
-            if (out[k] > out[big])
-                big = k;
-        }
-        out[big] = static_cast<uint16_t>(out[big] + 256 - sum);
-    }
-    return out;
-}
-
 void Stretch(Frame& f, const Rect& r, const CPictureSource& img)
 {
-    const Taps tx = MakeTaps(img.Width(), r.w);
-    const Taps ty = MakeTaps(img.Height(), r.h);
-    const int pb = img.PixelBytes();
-    const size_t rowBytes = static_cast<size_t>(img.Width()) * pb;
-
-    // Down the columns first, on whole source rows (a plain multiply-add over
-    // bytes that vectorises), then across, on one row per output row only.
-    const std::vector<uint16_t> wy = CoarseWeights(ty);
-    std::vector<uint16_t> acc(rowBytes);
-    std::vector<uint8_t> column(rowBytes);
-    std::vector<uint8_t> scratch;
     img.WillReadAll();
-    for (int i = 0; i < r.h; ++i) {
-        const int n = ty.offset[i + 1] - ty.offset[i];
-        const uint8_t* line;
-        if (n == 1) {
-            line = img.RowBytes(ty.first[i], scratch);
-        } else {
-            std::fill(acc.begin(), acc.end(), uint16_t{128});
-            for (int k = 0; k < n; ++k)
-                MultiplyAdd(acc.data(), img.RowBytes(ty.first[i] + k, scratch), rowBytes,
-                            wy[ty.offset[i] + k]);
-            Narrow(acc.data(), column.data(), rowBytes);
-            line = column.data();
-        }
-
-        uint32_t* dst = f.Row(r.y + i) + r.x;
-        if (r.w == img.Width()) {
-            // A picture as wide as the monitor (the usual photo) needs no
-            // filtering across.
-            for (int x = 0; x < r.w; ++x, line += pb)
-                dst[x] = (uint32_t(line[2]) << 16) | (uint32_t(line[1]) << 8) | line[0];
-            continue;
-        }
-        for (int x = 0; x < r.w; ++x) {
-            const uint8_t* p = line + static_cast<size_t>(tx.first[x]) * pb;
-            const int32_t* w = tx.weights.data() + tx.offset[x];
-            const int taps = tx.offset[x + 1] - tx.offset[x];
-            int32_t b = kWeightOne / 2, g = kWeightOne / 2, red = kWeightOne / 2;
-            for (int k = 0; k < taps; ++k, p += pb) {
-                b += w[k] * p[0];
-                g += w[k] * p[1];
-                red += w[k] * p[2];
-            }
-            dst[x] = (static_cast<uint32_t>(red >> kWeightBits) << 16) |
-                     (static_cast<uint32_t>(g >> kWeightBits) << 8) |
-                     static_cast<uint32_t>(b >> kWeightBits);
-        }
-    }
+    const ResampleSource source{img.Width(), img.Height(), img.PixelBytes(),
+                                [&img](int y, std::vector<uint8_t>& scratch) {
+                                    return img.RowBytes(y, scratch);
+                                }};
+    Resample(source, r.w, r.h, [&](int y) { return f.Row(r.y + y) + r.x; });
 }
 
 uint32_t RgbFromColorRef(uint32_t color)

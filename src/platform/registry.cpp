@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include "platform/atomicfile.h"
 #include "platform/hexdigit.h"
 #include "platform/paths.h"
 
@@ -12,12 +13,16 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 namespace platform {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 const char* RootName(RootKey root)
 {
@@ -36,7 +41,8 @@ RegKeys FreshKeys()
     return k;
 }
 
-const char kHeader[] = "; Tavrel 32 settings. Kept by the program; edit only while it is not running.\n";
+const char kHeader[] =
+    "; Tavrel 32 settings. Kept by the program; edit only while it is not running.\n";
 
 void AppendEscaped(std::string& out, const std::string& s)
 {
@@ -54,7 +60,6 @@ void AppendEscaped(std::string& out, const std::string& s)
         }
     }
 }
-
 
 // Parses a quoted, escaped text starting at s[pos] == '"'; pos ends after the
 // closing quote.
@@ -132,25 +137,56 @@ std::string ReadWholeFile(int fd, bool& ok)
     return text;
 }
 
-bool WriteAll(int fd, const std::string& s)
+std::mutex g_DamageMutex;
+std::optional<SettingsDamage> g_Damage; // not yet taken by the program
+std::string g_DamagedText;              // the last damaged contents kept aside
+
+// Keeps a copy of the damaged contents beside the settings file (once for
+// the same contents) and records it for the program to tell the user.
+void KeepDamaged(const std::string& file, const std::string& text, int lines)
 {
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = write(fd, s.data() + done, s.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    std::lock_guard<std::mutex> hold(g_DamageMutex);
+    if (text == g_DamagedText)
+        return;
+    char stamp[32];
+    std::time_t t = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
+    SettingsDamage d;
+    d.file = file;
+    d.damagedLines = lines;
+    AtomicWriteOptions options;
+    options.newFileMode = 0600;
+    options.followLinks = false;
+    for (int n = 0; n < 100 && d.keptAs.empty(); ++n) {
+        std::string aside = file + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : "");
+        struct stat st {};
+        if (lstat(aside.c_str(), &st) == 0)
+            continue;
+        if (WriteFileAtomically(aside, text, options))
+            d.keptAs = aside;
+        break;
     }
-    return true;
+    g_DamagedText = text;
+    if (!d.keptAs.empty())
+        std::fprintf(stderr,
+                     "tavrel32: %d damaged line(s) in the settings file %s were left out; the "
+                     "other settings were kept, and the damaged file was kept as %s\n",
+                     lines, file.c_str(), d.keptAs.c_str());
+    else
+        std::fprintf(stderr,
+                     "tavrel32: %d damaged line(s) in the settings file %s were left out; the "
+                     "other settings were kept, but no copy of the damaged file could be made\n",
+                     lines, file.c_str());
+    g_Damage = d;
 }
 
-// Reads and parses the file; a damaged one is moved aside and reported.
-RegKeys LoadFile(const std::string& file)
+// Reads and parses the file, following a symbolic link. Lines that do not
+// parse are left out and the rest kept; `damaged` tells whether any were.
+RegKeys LoadFile(const std::string& file, bool* damaged = nullptr)
 {
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (damaged)
+        *damaged = false;
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return FreshKeys();
     bool ok = false;
@@ -158,21 +194,16 @@ RegKeys LoadFile(const std::string& file)
     close(fd);
     if (!ok)
         return FreshKeys();
-    if (auto keys = RegistryStore::Parse(text))
-        return *keys;
-    char stamp[32];
-    std::time_t t = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
-    std::string aside = file + ".damaged-" + stamp;
-    if (std::rename(file.c_str(), aside.c_str()) == 0)
-        std::fprintf(stderr, "tavrel32: the settings file %s could not be read; it was kept as %s and "
-                             "the settings start afresh\n",
-                     file.c_str(), aside.c_str());
-    else
-        std::fprintf(stderr, "tavrel32: the settings file %s could not be read; the settings start "
-                             "afresh for this run\n",
-                     file.c_str());
-    return FreshKeys();
+    int lines = 0;
+    RegKeys keys = RegistryStore::ParseKeeping(text, &lines);
+    if (lines == 0)
+        return keys;
+    KeepDamaged(file, text, lines);
+    for (auto& [name, values] : FreshKeys())
+        keys.emplace(name, values);
+    if (damaged)
+        *damaged = true;
+    return keys;
 }
 
 } // namespace
@@ -198,7 +229,10 @@ std::string RegistryStore::FullName(RootKey root, const std::string& path)
     return p.empty() ? std::string(RootName(root)) : std::string(RootName(root)) + "\\" + p;
 }
 
-std::string RegistryStore::FilePath() { return ConfigDir() + "/settings.reg"; }
+std::string RegistryStore::FilePath()
+{
+    return ConfigDir() + "/settings.reg";
+}
 
 std::string RegistryStore::Serialize(const RegKeys& keys)
 {
@@ -240,10 +274,63 @@ std::string RegistryStore::Serialize(const RegKeys& keys)
     return out;
 }
 
-std::optional<RegKeys> RegistryStore::Parse(const std::string& text)
+namespace {
+
+// One "name"=value line.
+bool ParseValueLine(const std::string& line, std::string& name, RegValue& v)
+{
+    if (line.empty() || line[0] != '"')
+        return false;
+    size_t p = 0;
+    if (!ParseQuoted(line, p, name) || p >= line.size() || line[p] != '=')
+        return false;
+    ++p;
+    if (p < line.size() && line[p] == '"') {
+        std::string s;
+        if (!ParseQuoted(line, p, s) || p != line.size())
+            return false;
+        v.type = kRegSz;
+        v.data = s + '\0';
+    } else if (line.compare(p, 6, "dword:") == 0) {
+        std::string digits = line.substr(p + 6);
+        if (digits.size() != 8)
+            return false;
+        uint32_t d = 0;
+        for (char c : digits) {
+            int h = HexDigitValue(c);
+            if (h < 0)
+                return false;
+            d = d * 16 + static_cast<uint32_t>(h);
+        }
+        v.type = kRegDword;
+        v.data.assign(reinterpret_cast<const char*>(&d), 4);
+    } else if (line.compare(p, 4, "hex(") == 0) {
+        size_t close = line.find("):", p);
+        if (close == std::string::npos || close == p + 4 || close - p - 4 > 8)
+            return false;
+        uint32_t type = 0;
+        for (size_t i = p + 4; i < close; ++i) {
+            int h = HexDigitValue(line[i]);
+            if (h < 0)
+                return false;
+            type = type * 16 + static_cast<uint32_t>(h);
+        }
+        v.type = type;
+        if (!ParseHexBytes(line.substr(close + 2), v.data))
+            return false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+RegKeys RegistryStore::ParseKeeping(const std::string& text, int* damagedLines)
 {
     RegKeys keys;
     RegValues* cur = nullptr;
+    int damaged = 0;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
@@ -256,64 +343,53 @@ std::optional<RegKeys> RegistryStore::Parse(const std::string& text)
         if (line.empty() || line[0] == ';')
             continue;
         if (line[0] == '[') {
-            if (line.back() != ']')
-                return std::nullopt;
-            std::string name = line.substr(1, line.size() - 2);
-            if (name.empty())
-                return std::nullopt;
-            cur = &keys[name];
+            // The values under a damaged key line belong nowhere we know.
+            cur = line.size() > 2 && line.back() == ']' ? &keys[line.substr(1, line.size() - 2)]
+                                                        : nullptr;
+            if (!cur)
+                ++damaged;
             continue;
         }
-        if (!cur || line[0] != '"')
-            return std::nullopt;
-        size_t p = 0;
         std::string name;
-        if (!ParseQuoted(line, p, name) || p >= line.size() || line[p] != '=')
-            return std::nullopt;
-        ++p;
         RegValue v;
-        if (p < line.size() && line[p] == '"') {
-            std::string s;
-            if (!ParseQuoted(line, p, s) || p != line.size())
-                return std::nullopt;
-            v.type = kRegSz;
-            v.data = s + '\0';
-        } else if (line.compare(p, 6, "dword:") == 0) {
-            std::string digits = line.substr(p + 6);
-            if (digits.size() != 8)
-                return std::nullopt;
-            uint32_t d = 0;
-            for (char c : digits) {
-                int h = HexDigitValue(c);
-                if (h < 0)
-                    return std::nullopt;
-                d = d * 16 + static_cast<uint32_t>(h);
-            }
-            v.type = kRegDword;
-            v.data.assign(reinterpret_cast<const char*>(&d), 4);
-        } else if (line.compare(p, 4, "hex(") == 0) {
-            size_t close = line.find("):", p);
-            if (close == std::string::npos || close == p + 4 || close - p - 4 > 8)
-                return std::nullopt;
-            uint32_t type = 0;
-            for (size_t i = p + 4; i < close; ++i) {
-                int h = HexDigitValue(line[i]);
-                if (h < 0)
-                    return std::nullopt;
-                type = type * 16 + static_cast<uint32_t>(h);
-            }
-            v.type = type;
-            if (!ParseHexBytes(line.substr(close + 2), v.data))
-                return std::nullopt;
-        } else {
-            return std::nullopt;
+        if (!cur || !ParseValueLine(line, name, v)) {
+            ++damaged;
+            continue;
         }
         (*cur)[name] = std::move(v);
     }
+    if (damagedLines)
+        *damagedLines = damaged;
     return keys;
 }
 
-RegKeys RegistryStore::Load() { return LoadFile(FilePath()); }
+std::optional<RegKeys> RegistryStore::Parse(const std::string& text)
+{
+    int damaged = 0;
+    RegKeys keys = ParseKeeping(text, &damaged);
+    if (damaged)
+        return std::nullopt;
+    return keys;
+}
+
+RegKeys RegistryStore::Load()
+{
+    bool damaged = false;
+    RegKeys keys = LoadFile(FilePath(), &damaged);
+    // The repaired contents replace the damaged file at once: every key
+    // opened later reads the file again and must find the same values.
+    if (damaged)
+        Update([](RegKeys&) {});
+    return keys;
+}
+
+std::optional<SettingsDamage> RegistryStore::TakeDamage()
+{
+    std::lock_guard<std::mutex> hold(g_DamageMutex);
+    std::optional<SettingsDamage> d;
+    d.swap(g_Damage);
+    return d;
+}
 
 bool RegistryStore::Update(const std::function<void(RegKeys&)>& apply, std::string* error)
 {
@@ -337,28 +413,12 @@ bool RegistryStore::Update(const std::function<void(RegKeys&)>& apply, std::stri
     apply(keys);
     const std::string text = Serialize(keys);
 
-    std::string tmp = file + ".XXXXXX";
-    int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    bool ok = fd >= 0;
-    if (!ok) {
-        fail("cannot create a file beside " + file);
-    } else {
-        fchmod(fd, 0600);
-        if (!WriteAll(fd, text) || fsync(fd) != 0) {
-            ok = false;
-            fail("cannot write " + tmp);
-        }
-        if (close(fd) != 0 && ok) {
-            ok = false;
-            fail("cannot write " + tmp);
-        }
-        if (ok && std::rename(tmp.c_str(), file.c_str()) != 0) {
-            ok = false;
-            fail("cannot replace " + file);
-        }
-        if (!ok)
-            unlink(tmp.c_str());
-    }
+    platform::AtomicWriteOptions options;
+    options.newFileMode = 0600;
+    std::string why;
+    const bool ok = WriteFileAtomically(file, text, options, &why);
+    if (!ok && error)
+        *error = why;
     flock(lock, LOCK_UN);
     close(lock);
     return ok;
@@ -401,7 +461,10 @@ CRegistryKey::CRegistryKey(platform::RootKey root, const std::string& path, bool
     }
 }
 
-CRegistryKey::~CRegistryKey() { Flush(); }
+CRegistryKey::~CRegistryKey()
+{
+    Flush();
+}
 
 const RegValue* CRegistryKey::Find(const std::string& name) const
 {

@@ -35,6 +35,14 @@ using RegValues = std::map<std::string, RegValue, NameLess>;
 // Full key name ("HKEY_CURRENT_USER\Control Panel\Desktop") -> its values.
 using RegKeys = std::map<std::string, RegValues, NameLess>;
 
+// A settings file with lines that could not be read: those lines were left
+// out, the rest kept, and the damaged file copied aside.
+struct SettingsDamage {
+    std::string file;
+    std::string keptAs; // empty when no copy could be made
+    int damagedLines = 0;
+};
+
 // The whole store as it lies on disk. All access goes through CRegistryKey;
 // this class is public for tests and tools.
 class RegistryStore {
@@ -42,18 +50,27 @@ public:
     // The file the store lives in: $XDG_CONFIG_HOME/tavrel32/settings.reg.
     static std::string FilePath();
 
-    // Loads the current contents. A missing file gives the keys a fresh
-    // desktop has ("Control Panel\Desktop" and "Control Panel\Colors" under
-    // both roots). A file that cannot be parsed is moved aside, reported on
-    // stderr, and the store starts fresh.
+    // Loads the current contents, through a symbolic link. A missing file
+    // gives the keys a fresh desktop has ("Control Panel\Desktop" and
+    // "Control Panel\Colors" under both roots). In a damaged file every line
+    // that parses is kept; the damaged file is copied aside, reported on
+    // stderr and recorded for TakeDamage(), and the repaired contents are
+    // written in its place.
     static RegKeys Load();
+    // The damage found since the last call, once.
+    static std::optional<SettingsDamage> TakeDamage();
 
     // Serialises and parses the file format (exposed for tests and fuzzing).
     static std::string Serialize(const RegKeys& keys);
+    // Parse fails on any damaged line; ParseKeeping keeps every line that
+    // parses and counts the others.
     static std::optional<RegKeys> Parse(const std::string& text);
+    static RegKeys ParseKeeping(const std::string& text, int* damagedLines = nullptr);
 
     // Applies changes to the file under an exclusive lock: reads the file
-    // again, lets `apply` change it, writes it atomically (mode 0600).
+    // again, lets `apply` change it, writes it atomically (mode 0600 when
+    // new; an existing file keeps its mode and group, and a symbolic link
+    // is written through). A write-protected file is refused.
     // Returns false with a reason when the file could not be written.
     static bool Update(const std::function<void(RegKeys&)>& apply, std::string* error = nullptr);
 
@@ -62,7 +79,6 @@ public:
     static bool DeleteKey(RootKey root, const std::string& path);
 
     static std::string FullName(RootKey root, const std::string& path);
-
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/shownfile.h"
 
 #include "platform/paths.h"
+#include "platform/utf8.h"
 
 #include <cctype>
 #include <cerrno>
@@ -64,30 +65,6 @@ std::string FreshName(const std::string& name, unsigned attempt)
     return stem + kMarker + hex + ext;
 }
 
-bool IsUtf8(const std::string& s)
-{
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80             ? 0
-                   : (c & 0xe0) == 0xc0 ? 1
-                   : (c & 0xf0) == 0xe0 ? 2
-                   : (c & 0xf8) == 0xf0 ? 3
-                                        : 9;
-        if (n == 9 || (n == 1 && c < 0xc2) || i + n >= s.size())
-            return false;
-        const unsigned char c1 = n ? static_cast<unsigned char>(s[i + 1]) : 0;
-        // Overlong forms, surrogates and code points past U+10FFFF.
-        if ((c == 0xe0 && c1 < 0xa0) || (c == 0xed && c1 >= 0xa0) || (c == 0xf0 && c1 < 0x90) ||
-            (c == 0xf4 && c1 >= 0x90) || c > 0xf4)
-            return false;
-        for (size_t k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80)
-                return false;
-        i += n + 1;
-    }
-    return true;
-}
-
 // Characters that no command language of a desktop treats specially.
 bool IsPlain(const std::string& s)
 {
@@ -105,7 +82,7 @@ bool Fits(const std::string& s, ShownName rule)
 {
     switch (rule) {
     case ShownName::Utf8:
-        return IsUtf8(s);
+        return IsValidUtf8(s);
     case ShownName::Plain:
         return IsPlain(s);
     default:

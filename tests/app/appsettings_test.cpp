@@ -1,4 +1,5 @@
 #include "app/appsettings.h"
+#include "app/settingsdamage.h"
 #include "engine/applier.h"
 #include "image/imagelib.h"
 #include "platform/osinfo.h"
@@ -220,7 +221,8 @@ TEST_F(SettingsTest, EverySavedValueComesBack)
     EXPECT_EQ(r.WindowPos->left, 10);
     EXPECT_EQ(r.WindowPos->bottom, 220);
     std::string dataFile;
-    EXPECT_TRUE(CRegistryKey(HKEY_CURRENT_USER, kProgramKey, false).ReadString("DataFile", dataFile));
+    EXPECT_TRUE(
+        CRegistryKey(HKEY_CURRENT_USER, kProgramKey, false).ReadString("DataFile", dataFile));
     EXPECT_EQ(dataFile, "/home/u/holiday.wpr");
 }
 
@@ -253,6 +255,38 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsReported)
     std::string error;
     EXPECT_FALSE(SaveSettings(AppSettings{}, {}, &error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST_F(SettingsTest, AStoredTimeoutOutsideThePreferencesRangeReadsAsTheNearestEnd)
+{
+    const struct {
+        uint32_t stored;
+        int read;
+    } cases[] = {{uint32_t(-1), 1}, {0, 1},         {1, 1},
+                 {86399, 86399},    {86400, 86399}, {0x7fffffff, 86399}};
+    for (const auto& c : cases) {
+        WithKey([&](CRegistryKey& k) { k.WriteDword("Timeout", c.stored); });
+        AppSettings s;
+        LoadSettings(s, env);
+        EXPECT_EQ(s.Timeout, c.read) << c.stored;
+    }
+}
+
+// The words the start-up box shows name the damaged file and its copy.
+TEST_F(SettingsTest, ADamagedSettingsFileIsNamedInTheNotice)
+{
+    const std::string file = platform::RegistryStore::FilePath();
+    ASSERT_TRUE(testenv::WriteFile(file, std::string("[HKEY_CURRENT_USER\\") + kProgramKey +
+                                             "]\n\"Timeout\"=dword:0000003c\ngarbage\n"));
+    AppSettings s;
+    LoadSettings(s, env);
+    EXPECT_EQ(s.Timeout, 60);
+    const std::optional<QString> notice = TakeSettingsDamageNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->contains(QString::fromStdString(file))) << notice->toStdString();
+    EXPECT_TRUE(notice->contains(QStringLiteral(".damaged-"))) << notice->toStdString();
+    EXPECT_TRUE(notice->contains(QStringLiteral("1 line(s)"))) << notice->toStdString();
+    EXPECT_FALSE(TakeSettingsDamageNotice());
 }
 
 } // namespace

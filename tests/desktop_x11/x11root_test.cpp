@@ -313,8 +313,8 @@ TEST_F(X11RootTest, BrokenBitmapLeavesTheScreenAlone)
     const std::vector<uint32_t> before = RootPixels();
     const std::optional<xcb_pixmap_t> pixmap = RootPixmap("_XROOTPMAP_ID");
 
-    // Passes the quick header check, then fails to decode: an unknown
-    // compression.
+    // An unknown compression: the check before the change and the decoder
+    // read the same headers, so it is refused before the desktop is touched.
     std::string bmp = testenv::ReadFile(testenv::DataPath("engine/quad.bmp"));
     bmp[30] = 9;
     const std::string path = m_Home.path() + "/odd.bmp";
@@ -323,7 +323,7 @@ TEST_F(X11RootTest, BrokenBitmapLeavesTheScreenAlone)
     e.m_Path = path;
     const ApplyResult r = ApplyEntry(e, 0, 0, 0);
     EXPECT_FALSE(r.changed);
-    EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
+    EXPECT_EQ(r.message, "Unable to read BMP image");
     EXPECT_EQ(RootPixels(), before);
     EXPECT_EQ(RootPixmap("_XROOTPMAP_ID"), pixmap);
 }

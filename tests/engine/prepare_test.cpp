@@ -2,10 +2,19 @@
 #include "fakedesktop.h"
 #include "platform/paths.h"
 
+#include "platform/atomicfile.h"
+
+#include <jpeglib.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -239,3 +248,79 @@ TEST_F(PrepareTest, ChangeFromInsideAChangeKeepsTheOuterPicture)
 }
 
 } // namespace
+
+namespace {
+
+// A noisy colour JPEG, large enough that its conversion takes a while.
+std::string WriteNoiseJpeg(const std::string& path, int width, int height)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(size_t(width) * 3);
+    uint32_t seed = 1;
+    while (c.next_scanline < c.image_height) {
+        for (JSAMPLE& s : row)
+            s = JSAMPLE((seed = seed * 1103515245 + 12345) >> 24);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
+    return path;
+}
+
+std::vector<std::string> OurTempFiles(const std::string& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (platform::ParseTempName(e.path().filename().string()))
+            out.push_back(e.path().filename().string());
+    return out;
+}
+
+} // namespace
+
+// A conversion killed half-way leaves the previous picture or the new one
+// under the temporary BMP name, and its own temporary file goes at the next
+// start or the next conversion.
+TEST_F(PrepareTest, SigkillDuringAConversionLeavesNoStaleFile)
+{
+    const std::string jpeg = WriteNoiseJpeg(home.path() + "/big.jpg", 2400, 1600);
+    const CWallpaperEntry e = Entry(jpeg, kImageTypeJpeg);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ApplyEntry(e, 0, 0, 0).changed);
+    const long long convertUs = std::max<long long>(
+        1,
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+            .count());
+    const std::string bmp = GetTempBmpPath(0);
+    const std::string whole = testenv::ReadFile(bmp);
+    for (int i = 0; i < 6; ++i) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;)
+                ApplyEntry(e, 0, 0, 0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds((i + 1) * convertUs / 4));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        EXPECT_EQ(testenv::ReadFile(bmp), whole) << "kill " << i;
+        if (i % 2 == 0)
+            platform::RemoveStaleTempFilesAtStart();
+        else
+            ASSERT_TRUE(ApplyEntry(e, 0, 0, 0).changed);
+        EXPECT_TRUE(OurTempFiles(platform::DataDir()).empty()) << "kill " << i;
+    }
+}

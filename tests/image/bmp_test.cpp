@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
 using namespace fixtures;
 
 namespace {
@@ -91,6 +98,8 @@ std::vector<Case> Cases()
                         {0xf800, 0x07e0, 0x001f}),
                  k565});
     c.push_back({"Os2Core", Fields(12, 8, 0, {3, 4, 5, 0, 0, 1, 2, 0}, kPalette)});
+    c.push_back({"Os2v2Short", Fields(16, 8, 0, {3, 4, 5, 0, 0, 1, 2, 0}, kPalette)});
+    c.push_back({"Os2v2", Fields(64, 4, 0, {0x34, 0x50, 0, 0, 0x01, 0x20, 0, 0}, kPalette)});
     // RLE8: runs of one, end of line, an absolute run of 3 (padded to even),
     // end of bitmap.
     c.push_back(
@@ -189,4 +198,76 @@ TEST(BmpReadFile, ReadsFromDisk)
     ASSERT_TRUE(px);
     EXPECT_EQ(px->argb, kExpected);
     EXPECT_FALSE(ReadBmpFile(dir.path()));
+}
+
+namespace {
+
+// The largest resident size of a child that reads the file once: the
+// reader's peak, without what earlier tests left in this process.
+long PeakKbReading(const std::string& path, bool* decoded)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        long result[2] = {ReadBmpFile(path) ? 1 : 0, -1};
+        if (FILE* f = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f))
+                if (std::strncmp(line, "VmHWM:", 6) == 0)
+                    result[1] = std::atol(line + 6);
+            std::fclose(f);
+        }
+        (void)!write(fds[1], result, sizeof result);
+        _exit(0);
+    }
+    close(fds[1]);
+    long result[2] = {0, -1};
+    const bool got = read(fds[0], result, sizeof result) == ssize_t(sizeof result);
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    *decoded = result[0] == 1;
+    return got ? result[1] : -1;
+}
+
+} // namespace
+
+// The reader takes what the headers say it needs, never the whole file:
+// padding after the rows is not read, a picture over the pixel limit is
+// refused from its headers, and rows the file lacks make it fail. The big
+// files are sparse, so they cost no disk.
+TEST(BmpReadFile, MemoryFollowsThePictureNotTheFile)
+{
+    testenv::TempDir dir;
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        uint64_t fileSize;
+        bool decodes;
+    } cases[] = {
+        {"padded 1x1", 1, 1, uint64_t(3) << 30, true},
+        {"20000 x 20000", 20000, 20000, 54 + uint64_t(60000) * 20000, false},
+        {"rows cut off", 6000, 4000, 54 + uint64_t(18000) * 2000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpFields f = Fields(40, 24, 0, Bytes(4, 0x40));
+        f.width = c.width, f.height = c.height;
+        Bytes head = MakeBmp(f);
+        const std::string path = dir.file("big.bmp");
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, head.data(), head.size()), ssize_t(head.size()));
+        ASSERT_EQ(ftruncate(fd, off_t(c.fileSize)), 0);
+        close(fd);
+
+        bool decoded = false;
+        const long peakKb = PeakKbReading(path, &decoded);
+        EXPECT_EQ(decoded, c.decodes);
+        ASSERT_GT(peakKb, 0);
+        EXPECT_LT(peakKb, 100 * 1024);
+        unlink(path.c_str());
+    }
 }

@@ -261,6 +261,36 @@ TEST(JpegConvertDamage, TruncatedDataStillConvertsCompletely)
     EXPECT_EQ(testenv::ReadFile(dir.file("o.bmp")).size(), 54u + 64 * 3 * 48);
 }
 
+// A file that is only its headers (the start of scan and nothing after
+// it, or only the end marker) has no picture to show: a failure in every
+// mode, not a gray success.
+TEST(JpegConvertDamage, HeadersWithoutPictureDataFail)
+{
+    testenv::TempDir dir;
+    Bytes full = ColourJpeg(64, 48);
+    size_t sos = 0;
+    for (size_t i = 2; i + 3 < full.size() && !sos; ++i)
+        if (full[i] == 0xFF && full[i + 1] == 0xDA)
+            sos = i;
+    ASSERT_GT(sos, 0u);
+    const size_t scanStart = sos + 2 + (size_t(full[sos + 2]) << 8 | full[sos + 3]);
+    Bytes headers(full.begin(), full.begin() + long(scanStart));
+    Bytes withEnd = headers;
+    withEnd.push_back(0xFF);
+    withEnd.push_back(0xD9);
+    Bytes oneByte(full.begin(), full.begin() + long(scanStart + 1));
+    for (const Bytes& bytes : {headers, withEnd}) {
+        std::string src = WriteTemp(dir, "headers.jpg", bytes);
+        for (int mode : {0, 1, 2}) {
+            EXPECT_EQ(ConvertJpegToBmp(src, dir.file("h.bmp"), mode), 0) << bytes.size();
+            EXPECT_FALSE(ConvertJpegMemoryToBmp(bytes.data(), bytes.size(), mode)) << bytes.size();
+        }
+    }
+    // Any picture data at all still converts, the rest filled in.
+    std::string src = WriteTemp(dir, "some.jpg", oneByte);
+    EXPECT_EQ(ConvertJpegToBmp(src, dir.file("s.bmp"), 0), 1);
+}
+
 TEST(JpegConvertDamage, CommentsAndProgressiveFilesConvert)
 {
     testenv::TempDir dir;

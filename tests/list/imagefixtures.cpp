@@ -25,6 +25,31 @@ void PngWrite(png_structp png, png_bytep data, png_size_t length)
 
 } // namespace
 
+std::string BmpHeaderOfSize(uint32_t infoSize, int32_t width, int32_t height, uint16_t bitsPerPixel,
+                            uint32_t fileSize, uint32_t compression)
+{
+    std::string s(14 + infoSize, '\0');
+    s[0] = 'B';
+    s[1] = 'M';
+    PutLe(s, 2, fileSize, 4);
+    PutLe(s, 10, 14 + infoSize, 4);
+    PutLe(s, 14, infoSize, 4);
+    if (infoSize == 12) {
+        PutLe(s, 18, static_cast<uint32_t>(width), 2);
+        PutLe(s, 20, static_cast<uint32_t>(height), 2);
+        PutLe(s, 22, 1, 2);
+        PutLe(s, 24, bitsPerPixel, 2);
+        return s;
+    }
+    PutLe(s, 18, static_cast<uint32_t>(width), 4);
+    PutLe(s, 22, static_cast<uint32_t>(height), 4);
+    PutLe(s, 26, 1, 2);
+    PutLe(s, 28, bitsPerPixel, 2);
+    if (infoSize >= 20)
+        PutLe(s, 30, compression, 4);
+    return s;
+}
+
 std::string BmpHeader(int32_t width, int32_t height, uint16_t bitsPerPixel, uint32_t fileSize)
 {
     std::string s(54, '\0');

@@ -335,10 +335,10 @@ TEST(ListFile, WriteKeepsModeAndLinksAndReportsFailure)
     EXPECT_EQ(names, (std::vector<std::string>{"link.wpr", "mode.wpr", "real"}));
 }
 
+// Refused from the file's own mode, so root (who may write anything) is
+// stopped by it too.
 TEST(ListFile, WriteLeavesAWriteProtectedFileAlone)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes to any file";
     testenv::TempDir dir;
     CWallpaperList list;
     list.m_FileName = dir.file("locked.wpr");

@@ -24,6 +24,19 @@ std::vector<ProbeCase> ProbeCases()
         {"bitmap.jpg", fixtures::BmpHeader(640, 480, 8, 308278), kImageTypeBmp, 640, 480, 308278,
          8},
         {"topdown.bmp", fixtures::BmpHeader(32, -16, 24, 1590), kImageTypeBmp, 32, -16, 1590, 24},
+        // Every header size the format has known reads its own fields; the
+        // palette a 12-byte header is followed by must not count as sizes.
+        {"core.bmp", fixtures::BmpHeaderOfSize(12, 127, 64, 8, 9000) + std::string(3 * 256, '\x7f'),
+         kImageTypeBmp, 127, 64, 9000, 8},
+        {"os2v2short.bmp", fixtures::BmpHeaderOfSize(16, 127, 64, 8, 9000), kImageTypeBmp, 127, 64,
+         9000, 8},
+        {"os2v2.bmp", fixtures::BmpHeaderOfSize(64, 127, 64, 4, 5000), kImageTypeBmp, 127, 64, 5000,
+         4},
+        // A BMP around a PNG or JPEG leaves its depth 0: unknown, so adding
+        // it is refused with the usual message rather than the entry being
+        // written with a depth the list reader drops.
+        {"rgb24png.bmp", fixtures::BmpHeaderOfSize(40, 127, 64, 0, 6000, 5), kImageTypeBmp, 127, 64,
+         6000, -1},
         {"picture.bmp", fixtures::Gif1x1(), kImageTypeGif, 1, 1, 1, 8},
         // Short of a whole info header: not a BMP, and nothing else either.
         {"short.bmp", fixtures::BmpHeader(640, 480, 8, 308278).substr(0, 53), kImageTypeUnknown, -1,
@@ -55,7 +68,7 @@ TEST(ImageProbe, TypeAndFactsComeFromContentForFilesAndMemory)
         EXPECT_EQ(entry.m_Height, c.height);
         EXPECT_EQ(entry.m_Size, c.size);
         EXPECT_EQ(entry.m_BitsPerPixel, c.bpp);
-        EXPECT_EQ(entry.IsInfoKnown(), c.type != kImageTypeUnknown);
+        EXPECT_EQ(entry.IsInfoKnown(), c.type != kImageTypeUnknown && c.bpp != -1);
         EXPECT_EQ(entry.GetPath(), path);
 
         ImageFacts mem =

@@ -115,7 +115,8 @@ TEST_F(MainWindowTest, TimeLeftAtStartAndTheFirstTick)
     } cases[] = {
         {1800, 1799, "Time Left\n0:00:01", true},
         {1800, 2500, "Time Left\n0:00:00", true},
-        {90061, 0, "Time Left\n25:01:01", false},
+        // A stored interval past the Preferences' range reads as its end.
+        {90061, 0, "Time Left\n23:59:59", false},
     };
     for (const auto& c : cases) {
         StoreSetting("Timeout", c.timeout);
@@ -246,11 +247,10 @@ TEST_F(MainWindowTest, MenuBarHasTheMenusAndTheirCommands)
                 commands.push_back(a->data().toInt());
         EXPECT_EQ(commands, m.commands) << m.menu;
     }
-    // The File menu's separators follow Save As and Previous.
+    // The drawn File menu (the default) has no separator items: its rows
+    // draw their lines. The plain one is checked with the other menus.
     const QList<QAction*> file = Child<QMenu>("fileMenu")->actions();
-    ASSERT_EQ(file.size(), 11);
-    EXPECT_TRUE(file[4]->isSeparator());
-    EXPECT_TRUE(file[9]->isSeparator());
+    ASSERT_EQ(file.size(), 9);
     EXPECT_EQ(file[3]->text(), QStringLiteral("Save &as..."));
 
     // A menu item's command runs once the menu has closed, so the

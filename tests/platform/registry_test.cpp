@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -24,7 +25,8 @@ TEST_F(RegistryTest, ValuesWrittenByOneProcessKeepTheirTypesInAnother)
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         CRegistryKey key(HKEY_CURRENT_USER, kKey, true);
-        bool ok = key.WriteDword("Timeout", 0xfffffff6u) && key.WriteString("LastDir", "/home/u/P\xe9 \"x\"\n") &&
+        bool ok = key.WriteDword("Timeout", 0xfffffff6u) &&
+                  key.WriteString("LastDir", "/home/u/P\xe9 \"x\"\n") &&
                   key.WriteString("Empty", "") && key.Flush();
         _exit(ok ? 0 : 1);
     }
@@ -94,7 +96,9 @@ TEST_F(RegistryTest, OpeningWithoutCreatingFailsForAMissingKey)
     EXPECT_TRUE(missing.Flush());
     EXPECT_FALSE(CRegistryKey(HKEY_CURRENT_USER, kKey, false).IsOpen());
 
-    { CRegistryKey created(HKEY_CURRENT_USER, kKey, true); }
+    {
+        CRegistryKey created(HKEY_CURRENT_USER, kKey, true);
+    }
     EXPECT_TRUE(CRegistryKey(HKEY_CURRENT_USER, kKey, false).IsOpen());
     // Creating a key creates its parents, as the registry does.
     EXPECT_TRUE(CRegistryKey(HKEY_CURRENT_USER, "software\\helmar software", false).IsOpen());
@@ -120,26 +124,89 @@ TEST_F(RegistryTest, TheFileIsPrivateAndADamagedOneIsKeptAside)
         key.WriteDword("Timeout", 60);
     }
     const std::string file = platform::RegistryStore::FilePath();
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
 
-    ASSERT_TRUE(testenv::WriteFile(file, "[HKEY_CURRENT_USER\\x]\nnot a value line\n"));
-    EXPECT_FALSE(CRegistryKey(HKEY_CURRENT_USER, kKey, false).IsOpen());
+// One bad line costs only itself: the other values stay, the damaged file
+// is copied aside once, and the repaired file takes its place at once, so
+// every key opened later sees the same values.
+TEST_F(RegistryTest, ADamagedLineKeepsTheOtherValuesAndTheOriginalAside)
+{
+    const std::string file = platform::RegistryStore::FilePath();
+    const std::string damaged = std::string("[HKEY_CURRENT_USER\\") + kKey +
+                                "]\n\"Timeout\"=dword:0000003c\nnot a value line\n"
+                                "\"LastDir\"=\"/home/u\"\n[broken key\n\"Lost\"=dword:00000001\n";
+    ASSERT_TRUE(testenv::WriteFile(file, damaged));
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, kKey, false);
+        ASSERT_TRUE(key.IsOpen());
+        uint32_t timeout = 0;
+        std::string dir;
+        EXPECT_TRUE(key.ReadDword("Timeout", timeout));
+        EXPECT_EQ(timeout, 60u);
+        EXPECT_TRUE(key.ReadString("LastDir", dir));
+        EXPECT_EQ(dir, "/home/u");
+    }
+    CRegistryKey again(HKEY_CURRENT_USER, kKey, false);
+    uint32_t timeout = 0;
+    EXPECT_TRUE(again.ReadDword("Timeout", timeout));
+
+    const std::optional<platform::SettingsDamage> d = platform::RegistryStore::TakeDamage();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->file, file);
+    EXPECT_EQ(d->damagedLines, 3);
+    EXPECT_EQ(testenv::ReadFile(d->keptAs), damaged);
+    EXPECT_FALSE(platform::RegistryStore::TakeDamage());
+    EXPECT_TRUE(platform::RegistryStore::Parse(testenv::ReadFile(file)).has_value());
     int aside = 0;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
-        if (e.path().filename().string().find("settings.reg.damaged-") == 0) {
-            ++aside;
-            EXPECT_NE(testenv::ReadFile(e.path().string()).find("not a value line"), std::string::npos);
-        }
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
+        aside += e.path().filename().string().find("settings.reg.damaged-") == 0;
     EXPECT_EQ(aside, 1);
+}
+
+// A dotfile manager's link is read and written through, and stays a link;
+// a write-protected file is refused, as root too, and left as it was.
+TEST_F(RegistryTest, ALinkedFileIsWrittenThroughAndAProtectedOneIsLeftAlone)
+{
+    const std::string file = platform::RegistryStore::FilePath();
+    const std::string real = home.path() + "/dotfiles-settings.reg";
+    ASSERT_TRUE(testenv::WriteFile(real, std::string("[HKEY_CURRENT_USER\\") + kKey +
+                                             "]\n\"Timeout\"=dword:0000003c\n"));
+    ASSERT_EQ(symlink(real.c_str(), file.c_str()), 0);
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, kKey, true);
+        uint32_t timeout = 0;
+        EXPECT_TRUE(key.ReadDword("Timeout", timeout));
+        EXPECT_EQ(timeout, 60u);
+        key.WriteDword("Seconds", 7);
+        EXPECT_TRUE(key.Flush());
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(testenv::ReadFile(real).find("\"Seconds\"=dword:00000007"), std::string::npos);
+
+    ASSERT_EQ(chmod(real.c_str(), 0444), 0);
+    const std::string before = testenv::ReadFile(real);
+    CRegistryKey key(HKEY_CURRENT_USER, kKey, true);
+    key.WriteDword("Seconds", 8);
+    std::string error;
+    EXPECT_FALSE(key.Flush(&error));
+    EXPECT_NE(error.find("write-protected"), std::string::npos) << error;
+    EXPECT_EQ(testenv::ReadFile(real), before);
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
 }
 
 TEST_F(RegistryTest, TheFileFormatRoundTripsAnyBytes)
 {
     platform::RegKeys keys;
     auto& v = keys["HKEY_CURRENT_USER\\A [b] \"c\"\\\xff"];
-    v["quote\"back\\slash"] = {platform::kRegSz, std::string("tab\there\x01\x7f\xc3\xa9", 10) + '\0'};
+    v["quote\"back\\slash"] = {platform::kRegSz,
+                               std::string("tab\there\x01\x7f\xc3\xa9", 10) + '\0'};
     v["raw"] = {platform::kRegBinary, std::string("\0\1\2", 3)};
     v["nul inside"] = {platform::kRegSz, std::string("a\0b\0", 4)};
     v["n"] = {platform::kRegDword, std::string("\x01\x00\x00\x80", 4)};

@@ -1,0 +1,63 @@
+// The peak resident memory of one picture operation, for the bound the
+// README gives: bench_peakmem read|convert|apply FILE. "read" decodes a BMP
+// as the X11 desktop does, "convert" turns a JPEG, GIF or PNG into the
+// temporary wallpaper BMP, "apply" makes FILE the wallpaper through the
+// active desktop (TAVREL32_DESKTOP). Prints the peak before and after, in KB.
+
+#include "engine/prepare.h"
+#include "image/bmp.h"
+#include "image/jpeg.h"
+#include "list/wallpaperentry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+long PeakKb()
+{
+    long kb = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "VmHWM:", 6) == 0)
+                kb = std::atol(line + 6);
+        std::fclose(f);
+    }
+    return kb;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s read|convert|apply FILE\n", argv[0]);
+        return 2;
+    }
+    const std::string what = argv[1], path = argv[2];
+    // The probe decodes a GIF or PNG whole: for "convert" the type comes from
+    // the name, so only the conversion is measured.
+    const std::string ext = path.size() > 4 ? path.substr(path.size() - 4) : "";
+    const int type = ext == ".jpg" ? 2 : ext == ".gif" ? 3 : ext == ".png" ? 4 : 0;
+    const CWallpaperEntry entry = what == "apply" ? CWallpaperEntry(path) : CWallpaperEntry();
+    const long before = PeakKb();
+    bool ok = false;
+    if (what == "read") {
+        ok = ReadBmpFile(path).has_value();
+    } else if (what == "convert") {
+        const std::string out = "/tmp/peakmem-" + std::to_string(getpid()) + ".bmp";
+        ok = type == 2 ? ConvertJpegToBmp(path, out, 0) == 1
+                       : ConvertImageToBmp(path, out, type == 3 ? 2 : 4) == 1;
+        unlink(out.c_str());
+    } else if (what == "apply") {
+        ok = ApplyEntry(entry, 0, 0, 0).changed;
+    }
+    const long after = PeakKb();
+    std::printf("%s %s: %s, peak %ld KB before, %ld KB after, %ld KB for the picture\n",
+                what.c_str(), path.c_str(), ok ? "done" : "failed", before, after, after - before);
+    return ok ? 0 : 1;
+}

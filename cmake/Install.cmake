@@ -1,0 +1,52 @@
+# What `cmake --install` puts where, and the Debian package made from it
+# (`make package`). Paths follow GNUInstallDirs, so a prefix of /usr or
+# /usr/local gives the places the desktop looks in.
+include(GNUInstallDirs)
+
+install(TARGETS tavrel32 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(FILES res/tavrel32.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(_size 16 22 32 48 64 128 256)
+  install(FILES res/icons/tavrel32-${_size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps
+          RENAME tavrel32.png)
+endforeach()
+install(FILES res/icons/tavrel32.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES res/org.example.Tavrel32.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The list file type, so file managers open a .wpr with the program.
+install(FILES res/mime/tavrel32.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+install(FILES res/tavrel32.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(EXISTS ${CMAKE_SOURCE_DIR}/res/help)
+  # The program looks for its help pages in <prefix>/share/tavrel32/help.
+  install(DIRECTORY res/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tavrel32/help)
+endif()
+install(FILES LICENSE res/THIRD-PARTY-NOTICES
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tavrel32)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "The Tavrel 32 developers <tavrel32@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop wallpaper changer working from lists of pictures")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tavrel 32 keeps lists of BMP, JPEG, GIF and PNG pictures and makes them the desktop\
+ wallpaper one after another: on a timer, in order or at random without repeats, and on\
+ demand through menus, the toolbar, keys, the tray and global hot keys. Each picture has\
+ its own display mode and background colour. It runs on GNOME, KDE Plasma, XFCE, MATE,\
+ Cinnamon, LXDE, LXQt, sway and plain X11 window managers.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Library dependencies come from what the program links (dpkg-shlibdeps);
+# xdg-utils opens the help and edits pictures.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
+# Wayland sessions need Qt's Wayland platform plugin.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# Menu, icon, file-type and software-centre caches are refreshed by the
+# triggers their own packages declare on these folders; ours only
+# activates them, and writes nothing outside its own files.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/res/debian/triggers)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,177 @@
+#include "platform/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Source taps of one axis, in 1/16384: area averaging when shrinking (every
+// source pixel counts, so fine detail does not alias), bilinear when growing.
+struct Taps {
+    std::vector<int> first;  // first source index of each output
+    std::vector<int> offset; // into weights; offset[i + 1] - offset[i] taps
+    std::vector<int32_t> weights;
+};
+
+constexpr int kWeightBits = 14;
+constexpr int32_t kWeightOne = 1 << kWeightBits;
+
+Taps MakeTaps(int src, int dst)
+{
+    Taps t;
+    t.first.resize(dst);
+    t.offset.resize(dst + 1);
+    const double scale = static_cast<double>(src) / dst;
+    for (int i = 0; i < dst; ++i) {
+        t.offset[i] = static_cast<int>(t.weights.size());
+        const size_t begin = t.weights.size();
+        if (dst < src) {
+            const double a = i * scale, b = (i + 1) * scale;
+            const int j0 = static_cast<int>(a);
+            const int j1 = std::min(src, static_cast<int>(std::ceil(b)));
+            t.first[i] = j0;
+            for (int j = j0; j < j1; ++j) {
+                const double cover = std::min(b, j + 1.0) - std::max(a, static_cast<double>(j));
+                t.weights.push_back(static_cast<int32_t>(std::lround(cover / scale * kWeightOne)));
+            }
+        } else {
+            const double centre = std::max(0.0, (i + 0.5) * scale - 0.5);
+            int j0 = static_cast<int>(centre);
+            const double frac = centre - j0;
+            if (j0 >= src - 1) {
+                t.first[i] = src - 1;
+                t.weights.push_back(kWeightOne);
+            } else {
+                t.first[i] = j0;
+                const int32_t w1 = static_cast<int32_t>(std::lround(frac * kWeightOne));
+                t.weights.push_back(kWeightOne - w1);
+                if (w1 > 0)
+                    t.weights.push_back(w1);
+            }
+        }
+        // Rounding must not tint the picture: the weights sum to one exactly.
+        int32_t sum = 0;
+        size_t big = begin;
+        for (size_t k = begin; k < t.weights.size(); ++k) {
+            sum += t.weights[k];
+            if (t.weights[k] > t.weights[big])
+                big = k;
+        }
+        t.weights[big] += kWeightOne - sum;
+    }
+    t.offset[dst] = static_cast<int>(t.weights.size());
+    return t;
+}
+
+// The vertical pass works in 16-bit lanes with weights in 1/256: they sum
+// to 256, so a column never exceeds 255 * 256 + 128. Written with vector
+// types because the compiler does not vectorise these loops at -O2, and they
+// carry most of the cost of a large picture.
+using Lanes16 = uint16_t __attribute__((vector_size(32)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+void MultiplyAdd(uint16_t* acc, const uint8_t* src, size_t n, uint16_t w)
+{
+    size_t j = 0;
+    for (; j + 16 <= n; j += 16) {
+        Bytes16 b;
+        Lanes16 a;
+        std::memcpy(&b, src + j, sizeof b);
+        std::memcpy(&a, acc + j, sizeof a);
+        a += __builtin_convertvector(b, Lanes16) * w;
+        std::memcpy(acc + j, &a, sizeof a);
+    }
+    for (; j < n; ++j)
+        acc[j] = static_cast<uint16_t>(acc[j] + w * src[j]);
+}
+
+void Narrow(const uint16_t* acc, uint8_t* out, size_t n)
+{
+    size_t j = 0;
+    for (; j + 16 <= n; j += 16) {
+        Lanes16 a;
+        std::memcpy(&a, acc + j, sizeof a);
+        const Bytes16 b = __builtin_convertvector(a >> 8, Bytes16);
+        std::memcpy(out + j, &b, sizeof b);
+    }
+    for (; j < n; ++j)
+        out[j] = static_cast<uint8_t>(acc[j] >> 8);
+}
+
+// The same taps in 1/256, still summing to one.
+std::vector<uint16_t> CoarseWeights(const Taps& t)
+{
+    std::vector<uint16_t> out(t.weights.size());
+    for (size_t i = 0; i + 1 < t.offset.size(); ++i) {
+        int sum = 0;
+        size_t big = t.offset[i];
+        for (int k = t.offset[i]; k < t.offset[i + 1]; ++k) {
+            out[k] = static_cast<uint16_t>((t.weights[k] + 32) >> 6);
+            sum += out[k];
+            if (out[k] > out[big])
+                big = k;
+        }
+        out[big] = static_cast<uint16_t>(out[big] + 256 - sum);
+    }
+    return out;
+}
+
+} // namespace
+
+void Resample(const ResampleSource& img, int outWidth, int outHeight,
+              const std::function<uint32_t*(int y)>& out)
+{
+    const Taps tx = MakeTaps(img.width, outWidth);
+    const Taps ty = MakeTaps(img.height, outHeight);
+    const int pb = img.pixelBytes;
+    const size_t rowBytes = static_cast<size_t>(img.width) * pb;
+
+    // Down the columns first, on whole source rows (a plain multiply-add over
+    // bytes that vectorises), then across, on one row per output row only.
+    const std::vector<uint16_t> wy = CoarseWeights(ty);
+    std::vector<uint16_t> acc(rowBytes);
+    std::vector<uint8_t> column(rowBytes);
+    std::vector<uint8_t> scratch;
+    for (int i = 0; i < outHeight; ++i) {
+        const int n = ty.offset[i + 1] - ty.offset[i];
+        const uint8_t* line;
+        if (n == 1) {
+            line = img.row(ty.first[i], scratch);
+        } else {
+            std::fill(acc.begin(), acc.end(), uint16_t{128});
+            for (int k = 0; k < n; ++k)
+                MultiplyAdd(acc.data(), img.row(ty.first[i] + k, scratch), rowBytes,
+                            wy[ty.offset[i] + k]);
+            Narrow(acc.data(), column.data(), rowBytes);
+            line = column.data();
+        }
+
+        uint32_t* dst = out(i);
+        if (outWidth == img.width) {
+            // A picture as wide as the monitor (the usual photo) needs no
+            // filtering across.
+            for (int x = 0; x < outWidth; ++x, line += pb)
+                dst[x] = (uint32_t(line[2]) << 16) | (uint32_t(line[1]) << 8) | line[0];
+            continue;
+        }
+        for (int x = 0; x < outWidth; ++x) {
+            const uint8_t* p = line + static_cast<size_t>(tx.first[x]) * pb;
+            const int32_t* w = tx.weights.data() + tx.offset[x];
+            const int taps = tx.offset[x + 1] - tx.offset[x];
+            int32_t b = kWeightOne / 2, g = kWeightOne / 2, red = kWeightOne / 2;
+            for (int k = 0; k < taps; ++k, p += pb) {
+                b += w[k] * p[0];
+                g += w[k] * p[1];
+                red += w[k] * p[2];
+            }
+            dst[x] = (static_cast<uint32_t>(red >> kWeightBits) << 16) |
+                     (static_cast<uint32_t>(g >> kWeightBits) << 8) |
+                     static_cast<uint32_t>(b >> kWeightBits);
+        }
+    }
+}
+
+} // namespace platform

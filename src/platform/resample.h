@@ -1,0 +1,27 @@
+#pragma once
+
+// Scaling a picture to another size for the desktop: area averaging when
+// shrinking (every source pixel counts, so fine detail does not alias),
+// bilinear when growing. Plain C++, for any back end that composes the
+// desktop itself.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+struct ResampleSource {
+    int width = 0;
+    int height = 0;
+    int pixelBytes = 3; // blue, green, red, and one unused byte when 4
+    // Row y of the picture; `scratch` is the caller's to use for a copy.
+    std::function<const uint8_t*(int y, std::vector<uint8_t>& scratch)> row;
+};
+
+// Writes outWidth x outHeight pixels, 0x00RRGGBB, into the rows `out`
+// gives, top row first; the picture's rows are asked for in order.
+void Resample(const ResampleSource& source, int outWidth, int outHeight,
+              const std::function<uint32_t*(int y)>& out);
+
+} // namespace platform
