@@ -19,6 +19,7 @@ test_pkgs=(
   xdotool trayer xfconf
   libjpeg-turbo-progs feh hyperfine xwallpaper python3
   dpkg-dev file man-db desktop-file-utils appstream shared-mime-info
+  e2fsprogs mount
 )
 
 want=("${run_pkgs[@]}")

@@ -11,7 +11,13 @@
 
 namespace {
 
-constexpr long kUnchanged = -0x7fffffffL; // keeps what memory already holds
+// Dithering to a palette only pays below 15 bits per pixel.
+int JpegQuantizeForScreen(int bitsPerPixel)
+{
+    return bitsPerPixel < 15 ? 2 : 0;
+}
+
+constexpr long kUnchanged = -0x7fffffffL;   // keeps what memory already holds
 constexpr long kSystemColor = -0x7ffffffeL; // the desktop's background colour
 constexpr long kByScreen = -0x7ffffffdL;    // 2 below 15 bits per pixel, else 0
 
@@ -54,7 +60,7 @@ constexpr SettingDefault kDefaults[] = {
     {"LastOpenDir", 0, 0, "", ""},
     {"LastWallpaper", kUnchanged, kUnchanged, nullptr, nullptr},
     {"WindowPos", kUnchanged, kUnchanged, nullptr, nullptr},
-    {"DataFile", 0, 0, nullptr, nullptr},      // the default list file when missing
+    {"DataFile", 0, 0, nullptr, nullptr}, // the default list file when missing
     {"DefaultWallpaper", 0, 0, "", ""},
     // Pictures of more pixels are refused unread; set by hand, never written.
     {"MaxImagePixels", 1L << 28, 1L << 28, nullptr, nullptr},
@@ -161,10 +167,15 @@ void LoadSettings(AppSettings& s, const SettingsEnvironment& env)
     SetDefaultBkColor(env.systemDesktopColor);
     SetImagePixelLimit(static_cast<uint64_t>(Def("MaxImagePixels").firstStart));
 
-    // 2. No key: the first-start values stay, without any version test.
+    // 2. No key: the first-start values stay, without any version test. The
+    // JPEG mode is measured as for a missing value: a fixed palette would
+    // dither every photo on a full-colour desktop until the user found the
+    // setting.
     CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, false);
-    if (!key.IsOpen())
+    if (!key.IsOpen()) {
+        SetJpegQuantize(JpegQuantizeForScreen(env.screenBitsPerPixel));
         return;
+    }
     Reader r(key);
     uint32_t maxPixels = 0;
     if (key.ReadDword("MaxImagePixels", maxPixels) && maxPixels > 0)
@@ -228,7 +239,7 @@ void LoadSettings(AppSettings& s, const SettingsEnvironment& env)
     // 14.
     int quantize = 0;
     if (!key.ReadInt("JpegQuantize", quantize))
-        quantize = env.screenBitsPerPixel < 15 ? 2 : 0;
+        quantize = JpegQuantizeForScreen(env.screenBitsPerPixel);
     SetJpegQuantize(quantize);
     // 15.
     std::string last;
@@ -301,8 +312,9 @@ bool SaveSettings(const AppSettings& s, const SaveExtras& extras, std::string* e
     if (extras.windowPos) {
         char buf[64];
         const WindowRect& w = *extras.windowPos;
-        std::snprintf(buf, sizeof buf, "%d,%d,%d,%d", static_cast<int>(w.left), static_cast<int>(w.top),
-                      static_cast<int>(w.right), static_cast<int>(w.bottom));
+        std::snprintf(buf, sizeof buf, "%d,%d,%d,%d", static_cast<int>(w.left),
+                      static_cast<int>(w.top), static_cast<int>(w.right),
+                      static_cast<int>(w.bottom));
         key.WriteString("WindowPos", buf);
     }
     return key.Flush(error);

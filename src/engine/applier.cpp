@@ -4,6 +4,7 @@
 #include "platform/osinfo.h"
 #include "platform/registry.h"
 
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -119,7 +120,7 @@ std::string ReadDesktopWallpaper()
 {
     CRegistryKey key(HKEY_CURRENT_USER, kDesktopKey, false);
     std::string path;
-    if (!key.ReadString("Wallpaper", path))
+    if (!key.ReadString("Wallpaper", path, PATH_MAX))
         return "(None)";
     return path;
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jerror.h>
@@ -167,6 +168,75 @@ boolean DiscardComment(j_decompress_ptr cinfo)
     return TRUE;
 }
 
+uint32_t Read16(const uint8_t* p, bool bigEndian)
+{
+    return bigEndian ? uint32_t(p[0]) << 8 | p[1] : uint32_t(p[1]) << 8 | p[0];
+}
+
+uint32_t Read32(const uint8_t* p, bool bigEndian)
+{
+    return bigEndian ? Read16(p, true) << 16 | Read16(p + 2, true)
+                     : Read16(p + 2, false) << 16 | Read16(p, false);
+}
+
+// The start of each APP1 segment is kept for the orientation tag. Cameras
+// put the first directory right after the TIFF header, so its few entries
+// lie in the first few hundred bytes; the rest of a block of up to 64 KB
+// (thumbnails, maker notes) is skipped by seeking, which keeps the probe of
+// a camera photo as cheap as of any other JPEG.
+constexpr unsigned kExifKept = 1024;
+
+void KeepExif(j_decompress_ptr cinfo)
+{
+    jpeg_save_markers(cinfo, JPEG_APP0 + 1, kExifKept);
+}
+
+int OrientationOf(const jpeg_decompress_struct& cinfo)
+{
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1)
+            if (int o = ExifOrientation(m->data, m->data_length); o != 1)
+                return o;
+    return 1;
+}
+
+bool SwapsSides(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+// Where the pixel at (x, y) of the upright picture lies in the stored one,
+// whose size is w x h.
+void StoredPosition(int orientation, size_t x, size_t y, size_t w, size_t h, size_t& sx, size_t& sy)
+{
+    switch (orientation) {
+    case 2:
+        sx = w - 1 - x, sy = y;
+        break;
+    case 3:
+        sx = w - 1 - x, sy = h - 1 - y;
+        break;
+    case 4:
+        sx = x, sy = h - 1 - y;
+        break;
+    case 5:
+        sx = y, sy = x;
+        break;
+    case 6:
+        sx = y, sy = h - 1 - x;
+        break;
+    case 7:
+        sx = w - 1 - y, sy = h - 1 - x;
+        break;
+    case 8:
+        sx = w - 1 - y, sy = x;
+        break;
+    default:
+        sx = x, sy = y;
+        break;
+    }
+}
+
 struct Job {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -176,6 +246,8 @@ struct Job {
     // The whole BMP file; malloc'd, so its pixel bytes are not zeroed first.
     uint8_t* bmp = nullptr;
     size_t bmpSize = 0;
+    // The rows as stored, top first, when the picture must be turned; malloc'd.
+    uint8_t* stored = nullptr;
     int fd = -1;
     bool quiet = false;
 };
@@ -207,9 +279,13 @@ bool ReadHeader(Job& job, JpegHeaderInfo& info)
     if (setjmp(job.err.jump))
         return false;
     AttachSource(&job.cinfo, job.file, job.data, job.size, 4096);
+    KeepExif(&job.cinfo);
     jpeg_read_header(&job.cinfo, TRUE);
+    info.orientation = OrientationOf(job.cinfo);
     info.width = int(job.cinfo.image_width);
     info.height = int(job.cinfo.image_height);
+    if (SwapsSides(info.orientation))
+        std::swap(info.width, info.height);
     info.grayscale = job.cinfo.jpeg_color_space == JCS_GRAYSCALE;
     return true;
 }
@@ -293,11 +369,13 @@ bool Decode(Job& job, int mode)
     jpeg_decompress_struct& cinfo = job.cinfo;
     AttachSource(&cinfo, job.file, job.data, job.size, 1 << 16);
     jpeg_set_marker_processor(&cinfo, JPEG_COM, DiscardComment);
+    KeepExif(&cinfo);
     jpeg_read_header(&cinfo, TRUE);
     if (!HasScanData(&cinfo, job.file)) {
         Say(job, "JPEG file holds no picture data\n");
         return false;
     }
+    const int orientation = OrientationOf(cinfo);
 
     if (mode == 1) {
         cinfo.out_color_space = JCS_GRAYSCALE;
@@ -322,16 +400,28 @@ bool Decode(Job& job, int mode)
         return false;
     }
     const bool eightBit = cinfo.quantize_colors || cinfo.out_color_space == JCS_GRAYSCALE;
-    const size_t pixelBytes = size_t(width) * (eightBit ? 1 : 3);
-    const size_t rowBytes = (pixelBytes + 3) & ~size_t(3);
+    const size_t components = eightBit ? 1 : 3;
+    const size_t pixelBytes = size_t(width) * components;
+    const bool turned = orientation != 1;
+    const JDIMENSION outWidth = SwapsSides(orientation) ? height : width;
+    const JDIMENSION outHeight = SwapsSides(orientation) ? width : height;
+    const size_t rowBytes = (size_t(outWidth) * components + 3) & ~size_t(3);
     const size_t paletteBytes = eightBit ? 4 * 256 : 0;
     const size_t headerBytes = imageio::kBmpHeadersSize + paletteBytes;
     // The two-pass quantizer keeps the whole decoded picture itself; rather
     // than a second copy of the output, its rows go straight to their places
     // in the file, a batch at a time.
-    const bool streamRows = job.fd >= 0 && cinfo.quantize_colors && cinfo.out_color_components == 3;
+    const bool streamRows =
+        !turned && job.fd >= 0 && cinfo.quantize_colors && cinfo.out_color_components == 3;
     const size_t batchRows = 16;
-    job.bmpSize = headerBytes + rowBytes * height;
+    job.bmpSize = headerBytes + rowBytes * outHeight;
+    if (turned) {
+        job.stored = static_cast<uint8_t*>(std::malloc(pixelBytes * height));
+        if (!job.stored) {
+            Say(job, "Out of memory for a %ux%u picture\n", width, height);
+            return false;
+        }
+    }
     job.bmp = static_cast<uint8_t*>(
         std::calloc(streamRows ? headerBytes + rowBytes * batchRows : job.bmpSize, 1));
     if (!job.bmp) {
@@ -348,8 +438,9 @@ bool Decode(Job& job, int mode)
         JDIMENSION first = cinfo.output_scanline;
         JDIMENSION count = std::min<JDIMENSION>(batchRows, height - first);
         for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = streamRows ? pixels + size_t(i) * rowBytes
-                                 : pixels + size_t(height - 1 - first - i) * rowBytes;
+            rows[i] = turned       ? job.stored + size_t(first + i) * pixelBytes
+                      : streamRows ? pixels + size_t(i) * rowBytes
+                                   : pixels + size_t(height - 1 - first - i) * rowBytes;
         JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, count);
         for (JDIMENSION i = 0; streamRows && i < got; ++i) {
             const off_t at = off_t(headerBytes + size_t(height - 1 - first - i) * rowBytes);
@@ -359,11 +450,22 @@ bool Decode(Job& job, int mode)
             }
         }
     }
+    if (turned) {
+        for (size_t y = 0; y < outHeight; ++y) {
+            uint8_t* out = pixels + (outHeight - 1 - y) * rowBytes;
+            for (size_t x = 0; x < outWidth; ++x, out += components) {
+                size_t sx, sy;
+                StoredPosition(orientation, x, y, width, height, sx, sy);
+                std::memcpy(out, job.stored + sy * pixelBytes + sx * components, components);
+            }
+        }
+    }
     // calloc left the row padding zero.
 
     const bool perCm = cinfo.density_unit == 2;
-    imageio::PutBmpHeaders(job.bmp, int(width), int(height), eightBit ? 8 : 24, eightBit ? 256 : 0,
-                           uint32_t(rowBytes), perCm ? int32_t(cinfo.X_density) * 100 : 0,
+    imageio::PutBmpHeaders(job.bmp, int(outWidth), int(outHeight), eightBit ? 8 : 24,
+                           eightBit ? 256 : 0, uint32_t(rowBytes),
+                           perCm ? int32_t(cinfo.X_density) * 100 : 0,
                            perCm ? int32_t(cinfo.Y_density) * 100 : 0);
     if (eightBit)
         PutPalette(cinfo, job.bmp + imageio::kBmpHeadersSize);
@@ -379,6 +481,42 @@ bool Decode(Job& job, int mode)
 }
 
 } // namespace
+
+int ExifOrientation(const uint8_t* data, size_t size)
+{
+    static const uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+    if (!data || size < 6 + 8 || std::memcmp(data, kExif, 6) != 0)
+        return 1;
+    const uint8_t* tiff = data + 6;
+    const size_t n = size - 6;
+    bool big;
+    if (tiff[0] == 'M' && tiff[1] == 'M')
+        big = true;
+    else if (tiff[0] == 'I' && tiff[1] == 'I')
+        big = false;
+    else
+        return 1;
+    if (Read16(tiff + 2, big) != 42)
+        return 1;
+    const size_t ifd = Read32(tiff + 4, big);
+    if (ifd > n || n - ifd < 2)
+        return 1;
+    const size_t entries = Read16(tiff + ifd, big);
+    for (size_t i = 0; i < entries; ++i) {
+        const size_t at = ifd + 2 + 12 * i;
+        if (at + 12 > n)
+            break;
+        const uint8_t* e = tiff + at;
+        // Orientation: one SHORT, stored in the entry itself.
+        if (Read16(e, big) != 0x0112)
+            continue;
+        if (Read16(e + 2, big) != 3 || Read32(e + 4, big) < 1)
+            return 1;
+        const uint32_t value = Read16(e + 8, big);
+        return value >= 1 && value <= 8 ? int(value) : 1;
+    }
+    return 1;
+}
 
 std::optional<JpegHeaderInfo> ProbeJpegFile(const std::string& path)
 {
@@ -417,6 +555,7 @@ int ConvertJpegToBmp(const std::string& source, const std::string& destination, 
     jpeg_destroy_decompress(&job.cinfo);
     std::fclose(job.file);
     std::free(job.bmp);
+    std::free(job.stored);
     ok = ::close(job.fd) == 0 && ok;
     return ok ? 1 : 0;
 }
@@ -434,6 +573,7 @@ std::optional<std::vector<uint8_t>> ConvertJpegMemoryToBmp(const uint8_t* data, 
     if (ok)
         bmp.emplace(job.bmp, job.bmp + job.bmpSize);
     std::free(job.bmp);
+    std::free(job.stored);
     return bmp;
 }
 

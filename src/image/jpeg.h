@@ -11,10 +11,18 @@
 #include <vector>
 
 struct JpegHeaderInfo {
+    // The size of the upright picture: a photo that EXIF says is turned
+    // (orientations 5 to 8) has its stored width and height swapped here.
     int width = 0;
     int height = 0;
     bool grayscale = false;
+    // EXIF orientation 1 to 8; 1 (as stored) when the file has no tag.
+    int orientation = 1;
 };
+
+// The orientation in an APP1 segment's data (starting with "Exif\0\0"):
+// 1 to 8, or 1 when there is no valid tag.
+int ExifOrientation(const uint8_t* data, size_t size);
 
 // Reads only the header (jpeg_read_header with an image required). Silent:
 // libjpeg's messages are not printed. The pixel limit of imagelib.h does not
@@ -25,7 +33,9 @@ std::optional<JpegHeaderInfo> ProbeJpegMemory(const uint8_t* data, size_t size);
 
 // Decodes source and writes a Windows BMP at destination.
 // mode 0 full colour, 1 grayscale, 2 quantized to 236 colours with
-// Floyd-Steinberg dithering; any other value acts as 0.
+// Floyd-Steinberg dithering; any other value acts as 0. A photo whose EXIF
+// orientation is not 1 is written upright (turned and mirrored as the tag
+// says); without the tag the file is byte for byte what djpeg writes.
 // Returns 1 when the BMP was written completely, 0 otherwise. The
 // destination is created (or cut to zero) once the source has opened, so a
 // failure after that leaves it empty or partial; a symbolic link at the

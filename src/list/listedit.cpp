@@ -1,6 +1,7 @@
 #include "list/listedit.h"
 
 #include "list/listfile.h"
+#include "list/pathkey.h"
 
 #include <algorithm>
 #include <utility>
@@ -16,18 +17,20 @@ void RejectedFiles::Add(const std::string& path)
 
 int FindEntryByPath(const CWallpaperList& list, std::string_view path)
 {
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (SamePathIgnoringCase(list.GetAt(i).m_Path, path))
-            return i;
-    return -1;
+    return list.FindPath(path);
 }
 
 AddResult AddEntryFromPath(CWallpaperList& list, const std::string& path, RejectedFiles& rejected)
 {
-    if (FindEntryByPath(list, path) >= 0)
+    const std::string normal = NormalisePath(path);
+    if (FindEntryByPath(list, normal) >= 0)
         return AddResult::Duplicate;
-    CWallpaperEntry entry(path);
     list.m_Modified = 1;
+    if (normal.find_first_of("\r\n") != std::string::npos) {
+        rejected.Add(path);
+        return AddResult::Rejected;
+    }
+    CWallpaperEntry entry(normal);
     if (!entry.IsInfoKnown()) {
         rejected.Add(path);
         return AddResult::Rejected;

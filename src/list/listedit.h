@@ -25,18 +25,22 @@ struct RejectedFiles {
 };
 
 enum class AddResult {
-    Duplicate, // already in the list (letter case aside): nothing changed
+    Duplicate, // already in the list (the same normalised path): nothing changed
     Added,
     Rejected, // not an image whose facts can be read: the list is marked modified
 };
 
-// The index of the first entry whose path is path, letter case aside; -1
+// The index of the first entry whose path names the same file as path
+// (list/pathkey.h: the normalised absolute paths equal byte for byte); -1
 // when there is none. The duplicate test of every command that adds files.
+// Searches a hashed index of the list, so it costs the same on a long list.
 int FindEntryByPath(const CWallpaperList& list, std::string_view path);
 
-// Appends the file as a new entry at the end of the list unless an entry
-// has the same path. Every file that is not a duplicate marks the list
-// modified, also one that is rejected.
+// Appends the file as a new entry, under its normalised path, at the end of
+// the list unless an entry has the same path. Every file that is not a
+// duplicate marks the list modified, also one that is rejected. A path with
+// a line feed or carriage return is rejected: the list file keeps one entry
+// a line and could not store it.
 AddResult AddEntryFromPath(CWallpaperList& list, const std::string& path, RejectedFiles& rejected);
 
 // Which message: adding files speaks of "Windows BMP" files, a refresh of

@@ -1,22 +1,21 @@
 #include "list/listfile.h"
 
+#include "list/pathkey.h"
 #include "platform/atomicfile.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "platform/utf8.h"
 
 #include <fcntl.h>
 #include <limits.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wctype.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -51,6 +50,53 @@ int Atoi(std::string_view s)
 
 enum class MissingMode { Ask, KeepAll, RemoveAll };
 
+struct ParsedLine {
+    bool versionLine = false;
+    // Set when the line is a valid entry.
+    std::optional<CWallpaperEntry> entry;
+};
+
+// One line without its line feed; version: the version line came before.
+ParsedLine ParseLine(std::string_view line, bool version)
+{
+    ParsedLine parsed;
+    // A path cannot hold a NUL byte; the line ends there.
+    if (size_t nul = line.find('\0'); nul != std::string_view::npos)
+        line = line.substr(0, nul);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (line.substr(0, kVersionLength) == std::string_view(kListVersionLine, kVersionLength)) {
+        parsed.versionLine = true;
+        return parsed;
+    }
+
+    int values[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const int count = version ? 9 : 8;
+    size_t pos = 0;
+    for (int i = 0; i < count; ++i) {
+        while (pos < line.size() && line[pos] == ' ')
+            ++pos;
+        if (pos == line.size())
+            return parsed;
+        size_t start = pos;
+        while (pos < line.size() && line[pos] != ' ')
+            ++pos;
+        values[i] = Atoi(line.substr(start, pos - start));
+    }
+    // The path starts right after the one blank that ends the last number.
+    if (pos == line.size())
+        return parsed;
+    std::string_view path = line.substr(pos + 1);
+
+    const int width = values[0], height = values[1], size = values[2], bpp = values[3];
+    // A size of 0 is a real value: pictures under 8 bits per pixel have it.
+    if (path.empty() || width == 0 || height == 0 || bpp == 0)
+        return parsed;
+    parsed.entry.emplace(std::string(path), width, height, size, bpp, values[4],
+                         static_cast<uint32_t>(values[5]), values[6], values[7], values[8]);
+    return parsed;
+}
+
 class ListReader {
 public:
     ListReader(CWallpaperList& list, bool dontTest, const ListReadHooks& hooks)
@@ -60,54 +106,25 @@ public:
     // One line without its line feed.
     void Line(std::string_view line)
     {
-        // A path cannot hold a NUL byte; the line ends there.
-        if (size_t nul = line.find('\0'); nul != std::string_view::npos)
-            line = line.substr(0, nul);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.substr(0, kVersionLength) == std::string_view(kListVersionLine, kVersionLength)) {
+        ParsedLine parsed = ParseLine(line, m_Version);
+        if (parsed.versionLine) {
             m_Version = true;
             return;
         }
-
-        int values[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-        const int count = m_Version ? 9 : 8;
-        size_t pos = 0;
-        for (int i = 0; i < count; ++i) {
-            while (pos < line.size() && line[pos] == ' ')
-                ++pos;
-            if (pos == line.size())
-                return;
-            size_t start = pos;
-            while (pos < line.size() && line[pos] != ' ')
-                ++pos;
-            values[i] = Atoi(line.substr(start, pos - start));
-        }
-        // The path starts right after the one blank that ends the last number.
-        if (pos == line.size())
+        if (!parsed.entry)
             return;
-        std::string_view path = line.substr(pos + 1);
-
-        const int width = values[0], height = values[1], size = values[2], bpp = values[3];
-        // A size of 0 is a real value: pictures under 8 bits per pixel have it.
-        if (path.empty() || width == 0 || height == 0 || bpp == 0)
+        if (!Keep(parsed.entry->m_Path))
             return;
-
-        std::string pathText(path);
-        if (!Keep(pathText))
-            return;
-        m_List.Add(CWallpaperEntry(std::move(pathText), width, height, size, bpp, values[4],
-                                   static_cast<uint32_t>(values[5]), values[6], values[7],
-                                   values[8]));
+        m_List.Add(std::move(*parsed.entry));
     }
 
     void Finish()
     {
         if (!m_Hooks.desktopWallpaper)
             return;
-        const std::string wallpaper = m_Hooks.desktopWallpaper();
+        const std::string wallpaper = NormalisePath(m_Hooks.desktopWallpaper());
         for (int i = 0; i < m_List.GetCount(); ++i) {
-            if (SamePathIgnoringCase(m_List.GetAt(i).m_Path, wallpaper))
+            if (SamePath(m_List.GetAt(i).m_Path, wallpaper))
                 m_List.m_Current = i;
         }
     }
@@ -151,79 +168,85 @@ void AppendNumber(std::string& out, long long value)
     out += ' ';
 }
 
-locale_t FoldLocale()
-{
-    static const locale_t loc = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-        if (!l)
-            l = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(0));
-        return l;
-    }();
-    return loc;
-}
-
-// The next unit of s from i: a code point of a valid UTF-8 sequence, or for
-// a byte that does not start one, the byte itself lifted out of the code
-// point range, so that it only ever equals the same byte.
-char32_t NextUnit(std::string_view s, size_t& i)
-{
-    if (const std::optional<char32_t> cp = platform::DecodeUtf8(s, i))
-        return *cp;
-    return 0x110000 + static_cast<unsigned char>(s[i++]);
-}
-
-char32_t Fold(char32_t c)
-{
-    if (c < 0x80)
-        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-    if (c > 0x10FFFF)
-        return c;
-    locale_t loc = FoldLocale();
-    return loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc)) : c;
-}
-
 } // namespace
-
-bool SamePathIgnoringCase(std::string_view a, std::string_view b)
-{
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i] == b[j] && static_cast<unsigned char>(a[i]) < 0x80) {
-            ++i, ++j;
-            continue;
-        }
-        if (Fold(NextUnit(a, i)) != Fold(NextUnit(b, j)))
-            return false;
-    }
-    return i == a.size() && j == b.size();
-}
 
 void ReadListText(CWallpaperList& list, std::string_view text, bool dontTest,
                   const ListReadHooks& hooks)
 {
     ListReader reader(list, dontTest, hooks);
     while (!text.empty()) {
-        size_t nl = text.find('\n');
-        if (nl == std::string_view::npos) {
-            reader.Line(text);
-            break;
-        }
+        const size_t nl = text.find('\n');
         reader.Line(text.substr(0, nl));
+        if (nl == std::string_view::npos)
+            break;
         text.remove_prefix(nl + 1);
     }
     reader.Finish();
 }
 
-bool ReadListFile(CWallpaperList& list, const std::string& path, bool dontTest,
-                  const ListReadHooks& hooks)
+namespace {
+
+bool MakesAList(std::string_view line)
+{
+    const ParsedLine parsed = ParseLine(line, false);
+    return parsed.versionLine || parsed.entry.has_value();
+}
+
+// Whether the file holds one line that makes it a list, read in blocks so
+// that a large file of another kind (a film chosen through "All Files")
+// costs no more memory than a block.
+bool IsListFile(FILE* f)
+{
+    // No entry line is longer: a path is at most PATH_MAX bytes.
+    constexpr size_t kLongest = 2 * PATH_MAX;
+    char buf[65536];
+    std::string line;
+    bool overlong = false;
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        size_t start = 0;
+        while (start < n) {
+            const void* nl = std::memchr(buf + start, '\n', n - start);
+            const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - buf) : n;
+            if (!overlong) {
+                line.append(buf + start, end - start);
+                if (line.size() > kLongest) {
+                    overlong = true;
+                    line.clear();
+                }
+            }
+            if (!nl)
+                break;
+            if (!overlong && MakesAList(line))
+                return true;
+            line.clear();
+            overlong = false;
+            start = end + 1;
+        }
+    }
+    return !overlong && !line.empty() && MakesAList(line);
+}
+
+} // namespace
+
+ListReadResult ReadListFile(CWallpaperList& list, const std::string& path, bool dontTest,
+                            const ListReadHooks& hooks)
 {
     FILE* f = std::fopen(path.c_str(), "rbe");
     if (!f)
-        return false;
+        return ListReadResult::CannotOpen;
     struct stat st {};
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
         std::fclose(f);
-        return false;
+        return ListReadResult::CannotOpen;
+    }
+    // Checked before anything is asked or added: the caller keeps its list,
+    // and a Save can never write a list over somebody's other file.
+    const bool isList = IsListFile(f);
+    if (!isList || std::fseek(f, 0, SEEK_SET) != 0) {
+        const bool readError = std::ferror(f) != 0;
+        std::fclose(f);
+        return isList || readError ? ListReadResult::CannotOpen : ListReadResult::NotAList;
     }
     ListReader reader(list, dontTest, hooks);
     char* line = nullptr;
@@ -238,7 +261,7 @@ bool ReadListFile(CWallpaperList& list, const std::string& path, bool dontTest,
     std::free(line);
     std::fclose(f);
     reader.Finish();
-    return true;
+    return ListReadResult::Read;
 }
 
 std::string FormatListFile(const CWallpaperList& list)

@@ -35,17 +35,25 @@ struct ListReadHooks {
     // the answers above. Unset: every missing file is left in the list.
     std::function<int(const std::string& path)> askMissing;
     // The path of the desktop's current wallpaper, asked once after reading;
-    // the last entry with that path (letter case aside) becomes current.
+    // the last entry with that path (list/pathkey.h) becomes current.
     // Unset: the current entry stays as it was.
     std::function<std::string()> desktopWallpaper;
 };
 
+enum class ListReadResult {
+    Read,
+    CannotOpen,
+    // Neither the version line nor one line that is an entry: some other
+    // file, perhaps chosen through "All Files".
+    NotAList,
+};
+
 // Appends the file's entries to the list; never empties it first. A missing
 // file sets m_Modified whatever the answer. dontTest keeps every entry
-// without looking for its file. Returns false, with the list unchanged, when
-// the file cannot be opened.
-bool ReadListFile(CWallpaperList& list, const std::string& path, bool dontTest,
-                  const ListReadHooks& hooks = {});
+// without looking for its file. Unless the result is Read, the list is
+// unchanged and nothing was asked.
+ListReadResult ReadListFile(CWallpaperList& list, const std::string& path, bool dontTest,
+                            const ListReadHooks& hooks = {});
 // The same for the contents of a list file already in memory.
 void ReadListText(CWallpaperList& list, std::string_view text, bool dontTest,
                   const ListReadHooks& hooks = {});
@@ -68,8 +76,3 @@ struct DefaultListPath {
     bool fromSettings = false;
 };
 DefaultListPath GetDefaultListPath();
-
-// Compares two paths without regard to letter case. Valid UTF-8 is folded
-// code point by code point; bytes that are not valid UTF-8 must match
-// exactly.
-bool SamePathIgnoringCase(std::string_view a, std::string_view b);

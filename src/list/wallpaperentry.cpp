@@ -86,5 +86,7 @@ bool CWallpaperEntry::IsInfoKnown() const
 bool CWallpaperEntry::IsUsable() const
 {
     struct stat st {};
-    return !m_Path.empty() && stat(m_Path.c_str(), &st) == 0 && st.st_size != 0;
+    // A folder has a size too on Linux, but the rotation must never pick it.
+    return !m_Path.empty() && stat(m_Path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_size != 0;
 }

@@ -40,7 +40,7 @@ public:
     // Kept in the entry whole, however long the path.
     const std::string& GetDisplayText(bool marked, bool fullPath);
     bool IsInfoKnown() const;
-    // The file exists and is not empty.
+    // The file exists, is a regular file (not a folder) and is not empty.
     bool IsUsable() const;
 
     int m_Width = -1;

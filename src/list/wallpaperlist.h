@@ -6,14 +6,29 @@
 
 #include "list/wallpaperentry.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CWallpaperList {
 public:
+    CWallpaperList() = default;
+    // A copy builds its own path index when it needs one.
+    CWallpaperList(const CWallpaperList& other);
+    CWallpaperList& operator=(const CWallpaperList& other);
+    CWallpaperList(CWallpaperList&&) noexcept = default;
+    CWallpaperList& operator=(CWallpaperList&&) noexcept = default;
+
     int GetCount() const { return static_cast<int>(m_Entries.size()); }
-    // index must lie in 0 .. GetCount() - 1.
-    CWallpaperEntry& GetAt(int index) { return m_Entries[static_cast<size_t>(index)]; }
+    // index must lie in 0 .. GetCount() - 1. Writable access may change the
+    // entry's path, so it drops the path index.
+    CWallpaperEntry& GetAt(int index)
+    {
+        m_PathIndex.reset();
+        return m_Entries[static_cast<size_t>(index)];
+    }
     const CWallpaperEntry& GetAt(int index) const { return m_Entries[static_cast<size_t>(index)]; }
     // New entries are default entries; a count of 0 (or less) empties the list.
     void SetCount(int count);
@@ -27,10 +42,24 @@ public:
     // Entries outside the list are ignored.
     void RemoveAt(int index, int count = 1);
 
-    std::vector<CWallpaperEntry>::iterator begin() { return m_Entries.begin(); }
-    std::vector<CWallpaperEntry>::iterator end() { return m_Entries.end(); }
+    std::vector<CWallpaperEntry>::iterator begin()
+    {
+        m_PathIndex.reset();
+        return m_Entries.begin();
+    }
+    std::vector<CWallpaperEntry>::iterator end()
+    {
+        m_PathIndex.reset();
+        return m_Entries.end();
+    }
     std::vector<CWallpaperEntry>::const_iterator begin() const { return m_Entries.begin(); }
     std::vector<CWallpaperEntry>::const_iterator end() const { return m_Entries.end(); }
+
+    // The index of the first entry whose path names the same file as path
+    // (list/pathkey.h), or -1. A hashed index of the paths is built at the
+    // first search and kept up to date by Add, so adding thousands of files
+    // to a long list stays linear; any other change drops it.
+    int FindPath(std::string_view path) const;
 
     // Not kept in range by the list: its readers check it.
     int m_Current = 0;
@@ -39,5 +68,10 @@ public:
     std::string m_FileName;
 
 private:
+    using PathIndex = std::unordered_map<std::string, int>;
+    void IndexLast();
+
     std::vector<CWallpaperEntry> m_Entries;
+    // Normalised path -> first entry with it; null while not built.
+    mutable std::unique_ptr<PathIndex> m_PathIndex;
 };

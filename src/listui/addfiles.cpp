@@ -7,6 +7,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
@@ -18,7 +20,7 @@ namespace {
 
 const char kUriListMime[] = "text/uri-list";
 
-std::vector<std::string> DroppedPaths(const QMimeData* mime)
+std::vector<DroppedFile> DroppedFiles(const QMimeData* mime)
 {
     if (!mime)
         return {};
@@ -27,15 +29,58 @@ std::vector<std::string> DroppedPaths(const QMimeData* mime)
     if (mime->hasFormat(QLatin1String(kUriListMime))) {
         const QByteArray raw = mime->data(QLatin1String(kUriListMime));
         if (!raw.isEmpty())
-            return LocalPathsFromUriList(std::string_view(raw.constData(), size_t(raw.size())));
+            return DroppedFilesFromUriList(std::string_view(raw.constData(), size_t(raw.size())));
     }
-    std::vector<std::string> paths;
+    std::vector<DroppedFile> files;
     const QList<QUrl> urls = mime->urls();
-    for (const QUrl& url : urls)
+    for (const QUrl& url : urls) {
         if (url.isLocalFile())
-            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
-    return paths;
+            files.push_back({QFile::encodeName(url.toLocalFile()).toStdString(), true});
+        else
+            files.push_back({url.toString().toStdString(), false});
+    }
+    return files;
 }
+
+// The names typed in a chooser's file name field: one, or several in quotes.
+QStringList TypedNames(const QString& text)
+{
+    if (!text.contains(QLatin1Char('"')))
+        return {text.trimmed()};
+    QStringList names;
+    const QStringList parts = text.split(QLatin1Char('"'));
+    for (qsizetype i = 1; i < parts.size(); i += 2)
+        names << parts[i];
+    return names;
+}
+
+// The chooser adds the default "bmp" only to a typed name that does not
+// exist as typed, so "README" or "photo" are taken as they are and, if no
+// picture, named as rejected instead of being refused as "README.bmp".
+class CAddFilesChooser : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QString suffix = defaultSuffix();
+        const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        bool allExist = edit && !edit->text().trimmed().isEmpty();
+        if (allExist) {
+            const QStringList names = TypedNames(edit->text());
+            for (const QString& name : names)
+                allExist = allExist && !name.isEmpty() &&
+                           QFileInfo::exists(directory().absoluteFilePath(name));
+        }
+        if (allExist)
+            setDefaultSuffix(QString());
+        QFileDialog::accept();
+        // selectedFiles() adds the suffix too: it comes back only if the
+        // chooser stays open.
+        if (isVisible())
+            setDefaultSuffix(suffix);
+    }
+};
 
 void ShowRejected(QWidget* parent, const RejectedFiles& rejected)
 {
@@ -52,17 +97,32 @@ void ShowRejected(QWidget* parent, const RejectedFiles& rejected)
 
 void CWallpaperDlg::AddFiles(const std::vector<std::string>& paths, bool progress)
 {
+    std::vector<DroppedFile> files;
+    files.reserve(paths.size());
+    for (const std::string& p : paths)
+        files.push_back({p, true});
+    AddDroppedFiles(files, progress);
+}
+
+void CWallpaperDlg::AddDroppedFiles(const std::vector<DroppedFile>& files, bool progress)
+{
     std::unique_ptr<CProgressDlg> bar;
     if (progress) {
         bar = std::make_unique<CProgressDlg>(QStringLiteral("Adding wallpaper files..."), 0,
-                                             int(paths.size()) - 1, this);
+                                             int(files.size()) - 1, this);
         bar->Create();
     }
     RejectedFiles rejected;
-    for (size_t i = 0; i < paths.size(); ++i) {
+    for (size_t i = 0; i < files.size(); ++i) {
         if (bar)
             bar->SetPos(int(i));
-        AddEntryFromPath(m_List, paths[i], rejected);
+        if (files[i].local) {
+            AddEntryFromPath(m_List, files[i].name, rejected);
+        } else {
+            // Not a file of this machine: named like any file that is no picture.
+            rejected.Add(files[i].name);
+            m_List.m_Modified = 1;
+        }
     }
     if (progress) {
         raise();
@@ -75,7 +135,7 @@ void CWallpaperDlg::AddFiles(const std::vector<std::string>& paths, bool progres
 
 void CWallpaperDlg::OnAddFiles()
 {
-    QFileDialog dlg(this, QStringLiteral("Add Wallpaper Files"));
+    CAddFilesChooser dlg(this, QStringLiteral("Add Wallpaper Files"));
     dlg.setObjectName(QStringLiteral("addFilesDialog"));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFiles);
@@ -102,7 +162,7 @@ void CWallpaperDlg::OnAddFiles()
 
 void CWallpaperDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!DroppedPaths(event->mimeData()).empty())
+    if (!DroppedFiles(event->mimeData()).empty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -110,13 +170,13 @@ void CWallpaperDlg::dragEnterEvent(QDragEnterEvent* event)
 
 void CWallpaperDlg::dropEvent(QDropEvent* event)
 {
-    std::vector<std::string> paths = DroppedPaths(event->mimeData());
-    if (paths.empty()) {
+    std::vector<DroppedFile> files = DroppedFiles(event->mimeData());
+    if (files.empty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
     // The files are examined after the drop has ended, so the program they
     // came from is not kept waiting through the probes and the message.
-    QTimer::singleShot(0, this, [this, paths = std::move(paths)] { AddFiles(paths, true); });
+    QTimer::singleShot(0, this, [this, files = std::move(files)] { AddDroppedFiles(files, true); });
 }

@@ -8,14 +8,15 @@
 
 namespace {
 
-
 std::string PercentDecode(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && platform::HexDigitValue(s[i + 1]) >= 0 && platform::HexDigitValue(s[i + 2]) >= 0) {
-            out += static_cast<char>(platform::HexDigitValue(s[i + 1]) * 16 + platform::HexDigitValue(s[i + 2]));
+        if (s[i] == '%' && i + 2 < s.size() && platform::HexDigitValue(s[i + 1]) >= 0 &&
+            platform::HexDigitValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(platform::HexDigitValue(s[i + 1]) * 16 +
+                                     platform::HexDigitValue(s[i + 2]));
             i += 2;
         } else {
             out += s[i];
@@ -48,9 +49,9 @@ bool IsThisHost(std::string_view host)
 
 } // namespace
 
-std::vector<std::string> LocalPathsFromUriList(std::string_view text)
+std::vector<DroppedFile> DroppedFilesFromUriList(std::string_view text)
 {
-    std::vector<std::string> paths;
+    std::vector<DroppedFile> files;
     while (!text.empty()) {
         size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
@@ -59,25 +60,45 @@ std::vector<std::string> LocalPathsFromUriList(std::string_view text)
             line.remove_suffix(1);
         while (!line.empty() && line.front() == ' ')
             line.remove_prefix(1);
-        if (line.empty() || line.front() == '#' || !StartsWithNoCase(line, "file:"))
+        if (line.empty() || line.front() == '#')
             continue;
+        const DroppedFile foreign{std::string(line), false};
+        if (!StartsWithNoCase(line, "file:")) {
+            files.push_back(foreign);
+            continue;
+        }
         line.remove_prefix(5);
         if (line.substr(0, 2) == "//") {
             line.remove_prefix(2);
             const size_t slash = line.find('/');
-            if (slash == std::string_view::npos || !IsThisHost(line.substr(0, slash)))
+            if (slash == std::string_view::npos || !IsThisHost(line.substr(0, slash))) {
+                files.push_back(foreign);
                 continue;
+            }
             line.remove_prefix(slash);
         }
-        if (line.empty() || line.front() != '/')
+        if (line.empty() || line.front() != '/') {
+            files.push_back(foreign);
             continue;
+        }
         // A query or fragment is no part of a file name; a literal "?" or
         // "#" in a name is percent-encoded by every sender.
         line = line.substr(0, line.find_first_of("?#"));
         std::string path = PercentDecode(line);
-        if (path.find('\0') != std::string::npos)
+        if (path.find('\0') != std::string::npos) {
+            files.push_back(foreign);
             continue;
-        paths.push_back(std::move(path));
+        }
+        files.push_back({std::move(path), true});
     }
+    return files;
+}
+
+std::vector<std::string> LocalPathsFromUriList(std::string_view text)
+{
+    std::vector<std::string> paths;
+    for (DroppedFile& f : DroppedFilesFromUriList(text))
+        if (f.local)
+            paths.push_back(std::move(f.name));
     return paths;
 }

@@ -10,3 +10,12 @@
 #include <vector>
 
 std::vector<std::string> LocalPathsFromUriList(std::string_view uriList);
+
+// Every dropped item in order: a local file's path, or for anything else (a
+// web address, a file of another machine) the URI as it came, so the
+// message about the files that could not be added can name it.
+struct DroppedFile {
+    std::string name;
+    bool local = true;
+};
+std::vector<DroppedFile> DroppedFilesFromUriList(std::string_view uriList);

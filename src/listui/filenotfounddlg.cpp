@@ -9,6 +9,32 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+namespace {
+
+// Word wrap breaks only between words, and a long path is one word that
+// would widen the dialog past the screen and take its buttons with it.
+// Zero-width spaces after each "/" (and inside very long names) let it
+// break there without changing what is shown.
+QString BreakablePath(const QString& path)
+{
+    constexpr QChar kBreak(0x200B);
+    constexpr int kLongestRun = 32;
+    QString out;
+    out.reserve(path.size() + path.size() / 8);
+    int run = 0;
+    for (QChar c : path) {
+        out += c;
+        ++run;
+        if (c == QLatin1Char('/') || (run >= kLongestRun && !c.isHighSurrogate())) {
+            out += kBreak;
+            run = 0;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 CFileNotFoundDlg::CFileNotFoundDlg(const std::string& filePath, QWidget* parent)
     : QDialog(parent), m_FilePath(filePath)
 {
@@ -27,12 +53,12 @@ CFileNotFoundDlg::CFileNotFoundDlg(const std::string& filePath, QWidget* parent)
     QString text =
         QStringLiteral("File %s no longer exists.\n\nDo you want to leave it in the file list?");
     const qsizetype at = text.indexOf(QLatin1String("%s"));
-    text.replace(at, 2, QFile::decodeName(QByteArray::fromStdString(m_FilePath)));
+    text.replace(at, 2, BreakablePath(QFile::decodeName(QByteArray::fromStdString(m_FilePath))));
     auto* message = new QLabel(text, this);
     message->setObjectName(QStringLiteral("messageLabel"));
     message->setTextFormat(Qt::PlainText);
+    // Not selectable: a copied path would carry the invisible break points.
     message->setWordWrap(true);
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* top = new QHBoxLayout;
     top->addWidget(icon);

@@ -2,16 +2,19 @@
 
 #include "app/commands.h"
 #include "engine/applier.h"
+#include "list/pathkey.h"
 #include "listui/wallpaperlistbox.h"
 #include "mainwnd/clientarea.h"
 #include "mainwnd/pathlabel.h"
 #include "mainwnd/toolbarbutton.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QItemSelectionModel>
 
 #include <algorithm>
@@ -60,6 +63,24 @@ void CWallpaperDlg::OnFont()
     QFontDialog dlg(m_ListFont, this);
     dlg.setObjectName(QStringLiteral("fontDialog"));
     dlg.setOption(QFontDialog::DontUseNativeDialog);
+    // The list keeps face, size, weight and italic; underline and strike-out
+    // would be offered and then dropped.
+    int effectsHeight = 0;
+    const QList<QCheckBox*> effects = dlg.findChildren<QCheckBox*>();
+    for (QCheckBox* effect : effects) {
+        effect->setChecked(false);
+        if (auto* group = qobject_cast<QGroupBox*>(effect->parentWidget())) {
+            effectsHeight = std::max(effectsHeight, group->sizeHint().height());
+            group->hide();
+        } else {
+            effect->hide();
+        }
+    }
+    // The sample beside them took its height from them.
+    const QList<QGroupBox*> groups = dlg.findChildren<QGroupBox*>();
+    for (QGroupBox* group : groups)
+        if (group->isVisibleTo(&dlg))
+            group->setMinimumHeight(effectsHeight);
     if (dlg.exec() != QDialog::Accepted)
         return;
     const QFont chosen = dlg.selectedFont();
@@ -112,13 +133,14 @@ void CWallpaperDlg::FillListBox()
     const int caretRow = m_ListBox->CaretRow();
     const std::vector<int> selected = m_ListBox->SelectedRows();
 
-    // Marked byte for byte: a path that differs only in letter case is
-    // another file here.
-    const std::string current = GetCurrentWallpaper();
+    // The same test as the duplicates': a path that differs only in letter
+    // case is another file.
+    const std::string current = NormalisePath(GetCurrentWallpaper());
     std::vector<int> marked;
-    const int n = m_List.GetCount();
+    const CWallpaperList& list = m_List;
+    const int n = list.GetCount();
     for (int i = 0; i < n; ++i) {
-        if (m_List.GetAt(i).m_Path == current) {
+        if (SamePath(list.GetAt(i).m_Path, current)) {
             marked.push_back(i);
             m_List.m_Current = i;
         }

@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 
 QString AppName()
@@ -75,6 +77,33 @@ void ShowLaunchFailure(QWidget* parent, platform::OpenResult r)
     if (r == platform::OpenResult::Started || r == platform::OpenResult::Done)
         return;
     QMessageBox::information(parent, AppName(), LaunchMessage(LaunchResult(r)), QMessageBox::Ok);
+}
+
+// "...and 3 other files" after the first names, or nothing.
+QString OthersLine(const RejectedFiles& files)
+{
+    if (files.count <= RejectedFiles::kNamed)
+        return {};
+    const int others = files.count - RejectedFiles::kNamed;
+    return QStringLiteral("\n...and %1 other file%2")
+        .arg(others)
+        .arg(others == 1 ? QString() : QStringLiteral("s"));
+}
+
+bool AskDeletePermanently(QWidget* parent, const RejectedFiles& files)
+{
+    const QString text =
+        (files.count == 1
+             ? QStringLiteral("This file is on a disk without a trash:")
+             : QStringLiteral("These %1 files are on a disk without a trash:").arg(files.count)) +
+        Decode(files.names) + OthersLine(files) +
+        (files.count == 1 ? QStringLiteral("\n\nDelete it permanently?")
+                          : QStringLiteral("\n\nDelete them permanently?"));
+    QMessageBox ask(QMessageBox::Warning, AppName(), text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    ask.setDefaultButton(QMessageBox::No);
+    ask.setTextFormat(Qt::PlainText);
+    return ask.exec() == QMessageBox::Yes;
 }
 
 } // namespace
@@ -172,16 +201,38 @@ void CWallpaperDlg::OnDeleteFiles()
     if (ask.exec() != QMessageBox::Yes)
         return;
 
-    // An entry whose file could not go to the trash stays in the list: the
-    // file is still there, and the message says why.
-    std::vector<int> gone;
-    RejectedFiles failed;
+    // An entry whose file is gone leaves the list: nothing can be lost. One
+    // whose file could not be removed stays, and the message says why.
+    std::vector<int> gone, noTrash;
+    RejectedFiles failed, withoutTrash;
     for (int i : selected) {
+        const std::string& path = std::as_const(m_List).GetAt(i).m_Path;
         std::string reason;
-        if (platform::MoveToTrash(m_List.GetAt(i).m_Path, &reason))
+        switch (platform::MoveToTrash(path, &reason)) {
+        case platform::TrashResult::Trashed:
+        case platform::TrashResult::Gone:
             gone.push_back(i);
-        else
-            failed.Add(m_List.GetAt(i).m_Path + ": " + reason);
+            break;
+        case platform::TrashResult::NoTrash:
+            noTrash.push_back(i);
+            withoutTrash.Add(path);
+            break;
+        case platform::TrashResult::Failed:
+            failed.Add(path + ": " + reason);
+            break;
+        }
+    }
+    // Asked once for all of them, as file managers do; No keeps the files
+    // and their entries.
+    if (!noTrash.empty() && AskDeletePermanently(this, withoutTrash)) {
+        for (int i : noTrash) {
+            const std::string& path = std::as_const(m_List).GetAt(i).m_Path;
+            std::string reason;
+            if (platform::DeletePermanently(path, &reason))
+                gone.push_back(i);
+            else
+                failed.Add(path + ": " + reason);
+        }
     }
     if (!gone.empty()) {
         m_ListBox->SelectRows({selected.front()});
@@ -190,18 +241,11 @@ void CWallpaperDlg::OnDeleteFiles()
     FillListBox();
     if (failed.count == 0)
         return;
-    QString message = failed.count == 1
-                          ? QStringLiteral("This file could not be moved to the trash and stays "
-                                           "in the list:")
-                          : QStringLiteral("These files could not be moved to the trash and stay "
-                                           "in the list:");
-    message += Decode(failed.names);
-    if (failed.count > RejectedFiles::kNamed) {
-        const int others = failed.count - RejectedFiles::kNamed;
-        message += QStringLiteral("\n...and %1 other file%2")
-                       .arg(others)
-                       .arg(others == 1 ? QString() : QStringLiteral("s"));
-    }
+    QString message =
+        failed.count == 1
+            ? QStringLiteral("This file could not be deleted and stays in the list:")
+            : QStringLiteral("These files could not be deleted and stay in the list:");
+    message += Decode(failed.names) + OthersLine(failed);
     QMessageBox box(QMessageBox::Warning, AppName(), message, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -220,6 +264,9 @@ void CWallpaperDlg::OnMove(bool up)
     m_ListBox->SelectRows(rows);
     m_ListBox->SetCaretRow(up ? t : t + s - 1);
     FillListBox();
+    // After the refill, which starts the rows afresh: Shift then extends the
+    // block from its far end.
+    m_ListBox->SetAnchorAndCaret(up ? t + s - 1 : t, up ? t : t + s - 1);
 }
 
 void CWallpaperDlg::OnSort(int id)

@@ -7,12 +7,23 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+QString NotAListText(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path)) +
+           QStringLiteral(" is not a Tavrel 32 wallpaper list.");
+}
+
+} // namespace
 
 // Start-up: the list named on the command line, else the one of the last
 // run (an empty DataFile means the last run had no file).
@@ -29,7 +40,21 @@ void CWallpaperDlg::LoadListFile()
         return dlg.exec();
     };
     hooks.desktopWallpaper = [] { return ReadDesktopWallpaper(); };
-    ReadListFile(m_List, m_List.m_FileName, m_Settings.IgnoreNotFound != 0, hooks);
+    if (ReadListFile(m_List, m_List.m_FileName, m_Settings.IgnoreNotFound != 0, hooks) !=
+        ListReadResult::NotAList)
+        return;
+    // Bound to that file, the list would be saved over it at exit.
+    const QString refused = NotAListText(m_List.m_FileName) +
+                            QStringLiteral("\n\nTavrel 32 starts with an unnamed list and "
+                                           "leaves that file as it is.");
+    m_List.m_FileName.clear();
+    // Shown once the window runs, like the other start-up messages.
+    QTimer::singleShot(0, this, [this, refused] {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Tavrel 32"), refused, QMessageBox::Ok,
+                        this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    });
 }
 
 bool CWallpaperDlg::SaveListTo(const std::string& path)
@@ -40,7 +65,8 @@ bool CWallpaperDlg::SaveListTo(const std::string& path)
     if (WriteListFile(m_List, &error))
         return true;
     m_List.m_FileName = previous;
-    std::fprintf(stderr, "tavrel32: the list %s could not be saved: %s\n", path.c_str(), error.c_str());
+    std::fprintf(stderr, "tavrel32: the list %s could not be saved: %s\n", path.c_str(),
+                 error.c_str());
     QMessageBox::warning(this, QStringLiteral("Tavrel 32"),
                          QStringLiteral("The wallpaper list %1 could not be saved:\n%2")
                              .arg(QFile::decodeName(QByteArray::fromStdString(path)),
@@ -181,12 +207,15 @@ void CWallpaperDlg::OnOpen()
         return ask.exec();
     };
     hooks.desktopWallpaper = [] { return ReadDesktopWallpaper(); };
-    if (!ReadListFile(read, path, m_Settings.IgnoreNotFound != 0, hooks)) {
-        QMessageBox box(
-            QMessageBox::Warning, QStringLiteral("Tavrel 32"),
-            QStringLiteral("The wallpaper list %1 could not be opened:\n%2")
-                .arg(QFile::decodeName(QByteArray::fromStdString(path)), ReadFailure(path)),
-            QMessageBox::Ok, this);
+    const ListReadResult result = ReadListFile(read, path, m_Settings.IgnoreNotFound != 0, hooks);
+    if (result != ListReadResult::Read) {
+        const QString text =
+            result == ListReadResult::NotAList
+                ? NotAListText(path)
+                : QStringLiteral("The wallpaper list %1 could not be opened:\n%2")
+                      .arg(QFile::decodeName(QByteArray::fromStdString(path)), ReadFailure(path));
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Tavrel 32"), text, QMessageBox::Ok,
+                        this);
         box.setTextFormat(Qt::PlainText);
         box.exec();
         return;

@@ -221,6 +221,30 @@ void CWallpaperListBox::SetCaretRow(int row)
     selectionModel()->setCurrentIndex(m_Model->index(row), QItemSelectionModel::NoUpdate);
 }
 
+void CWallpaperListBox::SetAnchorAndCaret(int anchor, int caret)
+{
+    if (anchor < 0 || anchor >= m_Model->rowCount())
+        return;
+    // The view extends a selection from the row it last moved to without
+    // Shift; going there and restoring the selection leaves it as anchor.
+    const std::vector<int> rows = SelectedRows();
+    m_PlainMove = true;
+    setCurrentIndex(m_Model->index(anchor));
+    m_PlainMove = false;
+    SelectRows(rows);
+    SetCaretRow(caret);
+}
+
+QItemSelectionModel::SelectionFlags CWallpaperListBox::selectionCommand(const QModelIndex& index,
+                                                                        const QEvent* event) const
+{
+    // Without an event the view asks which keys are held, and a held Shift
+    // would extend instead of starting afresh.
+    if (m_PlainMove)
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return QListView::selectionCommand(index, event);
+}
+
 namespace {
 
 // The same mouse event with the left button in place of the right one.

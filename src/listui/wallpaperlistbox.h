@@ -48,6 +48,8 @@ private:
     QFont m_BoldFont;
     QFont m_MarkFont;
     int m_MarkWidth = 0;
+    // SetAnchorAndCaret moves as a plain click would, whatever keys are held.
+    bool m_PlainMove = false;
     int m_ItemHeight = 16;
 };
 
@@ -83,6 +85,9 @@ public:
     int CaretRow() const;
     // Moves the caret without touching the selection.
     void SetCaretRow(int row);
+    // Keeps the selection, puts the caret on caret and makes anchor the row
+    // a Shift+click or Shift+arrow selects from.
+    void SetAnchorAndCaret(int anchor, int caret);
 
 Q_SIGNALS:
     // A right-button release at pos, in this widget's coordinates.
@@ -97,6 +102,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
 
 private:
     CWallpaperListModel* m_Model;
@@ -104,5 +111,7 @@ private:
     QFont m_BoldFont;
     QFont m_MarkFont;
     int m_MarkWidth = 0;
+    // SetAnchorAndCaret moves as a plain click would, whatever keys are held.
+    bool m_PlainMove = false;
     int m_ItemHeight = 16;
 };

@@ -23,6 +23,7 @@ class CToolbarButton;
 class CWallpaperListBox;
 struct FileMenuTextWidths;
 class QSystemTrayIcon;
+struct DroppedFile;
 namespace platform {
 class GlobalHotKeys;
 }
@@ -244,6 +245,9 @@ public:
     // a progress window shows the files being examined (a drop, the files a
     // scan found).
     void AddFiles(const std::vector<std::string>& paths, bool progress);
+    // The same for a drop, whose items that are no local files are named
+    // among the rejected ones.
+    void AddDroppedFiles(const std::vector<DroppedFile>& files, bool progress);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -1,27 +1,35 @@
 #pragma once
 
-// The user's trash as the freedesktop desktops share it: the file goes to
-// $XDG_DATA_HOME/Trash/files under a free name, and info/NAME.trashinfo
-// records where it came from and when, so a file manager can restore it.
-// Only the home trash: a file on another file system is refused rather than
-// copied, because a copy-and-delete is not the cheap, undoable move the user
-// expects.
+// The freedesktop trash that every Linux file manager shares, through GIO:
+// a file in the home file system goes to $XDG_DATA_HOME/Trash, a file on
+// another disk (a USB stick, a second disk) to that disk's own
+// $topdir/.Trash-$uid, each with the info file a file manager needs to put
+// it back.
 
+#include <functional>
 #include <string>
-#include <string_view>
 
 namespace platform {
 
-// $XDG_DATA_HOME/Trash, or ~/.local/share/Trash.
-std::string HomeTrashDir();
+enum class TrashResult {
+    Trashed,
+    // There was no file (any more): nothing to do, nothing lost.
+    Gone,
+    // The file's file system keeps no trash (a system mount, a file system
+    // without a writable top folder): only a permanent delete can remove it.
+    NoTrash,
+    // The file stays where it was; the error says why.
+    Failed,
+};
 
-// Moves the file (or folder, or link itself) at path into the home trash.
-// False, with a reason when error is given, when the file stayed where it
-// was; nothing is left behind in the trash then.
-bool MoveToTrash(const std::string& path, std::string* error = nullptr);
+// Moves the file (or folder, or link itself) at path to the trash of its disk.
+TrashResult MoveToTrash(const std::string& path, std::string* error = nullptr);
 
-// A path as the trash info file's Path= key holds it: every byte but
-// letters, digits, "-", "_", ".", "~" and "/" as %XX.
-std::string TrashPathEncode(std::string_view path);
+// Removes the file for good. True when it is gone, also when there was none.
+bool DeletePermanently(const std::string& path, std::string* error = nullptr);
+
+// Tests put a stand-in for the trash here; an empty function restores GIO.
+using TrashFunction = std::function<TrashResult(const std::string& path, std::string* error)>;
+void SetTrashFunctionForTests(TrashFunction trash);
 
 } // namespace platform

@@ -43,8 +43,14 @@ TEST_F(SettingsTest, FirstStartAndAKeyWithoutValuesDifferWhereTheColumnsDiffer)
     EXPECT_EQ(fresh.HideWhenMinimized, 1);
     EXPECT_EQ(fresh.Timeout, 1800);
     EXPECT_EQ(fresh.FontFaceName, "MS Sans Serif");
-    EXPECT_EQ(GetJpegQuantize(), 2);
+    // The first start measures the screen as a missing value does: a
+    // 24-bit desktop gets full colour, a 256-colour one the palette.
+    EXPECT_EQ(GetJpegQuantize(), 0);
     EXPECT_EQ(GetDefaultBkColor(), 0x00804020u);
+    AppSettings onPalette;
+    LoadSettings(onPalette, SettingsEnvironment{0x00804020u, 8});
+    EXPECT_EQ(GetJpegQuantize(), 2);
+    EXPECT_EQ(onPalette.StartMinimized, 1);
 
     WithKey([](CRegistryKey&) {});
     AppSettings empty;

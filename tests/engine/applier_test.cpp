@@ -126,6 +126,14 @@ TEST_F(ApplierTest, MissingWallpaperValueReadsAsNone)
     EXPECT_EQ(GetCurrentWallpaper(), "/pictures/b.jpg");
 }
 
+// A deep path stays readable, as long as the list's own DataFile may be.
+TEST_F(ApplierTest, ALongWallpaperPathIsReadWhole)
+{
+    const std::string deep = "/" + std::string(3000, 'p') + "/sea.bmp";
+    CRegistryKey(HKEY_CURRENT_USER, kDesktop, true).WriteString("Wallpaper", deep);
+    EXPECT_EQ(ReadDesktopWallpaper(), deep);
+}
+
 TEST_F(ApplierTest, NestedCallFromSettingChangeHandlerIsRefused)
 {
     int nested = -1;

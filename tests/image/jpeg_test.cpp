@@ -341,6 +341,96 @@ TEST(JpegConvertMemory, MatchesDjpegByteForByte)
     }
 }
 
+// The JPEG with an EXIF block (tag 0x0112, one SHORT) right after SOI.
+Bytes WithOrientation(const Bytes& jpeg, int orientation, bool bigEndian)
+{
+    auto put16 = [bigEndian](Bytes& b, uint32_t v) {
+        if (bigEndian)
+            b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)});
+        else
+            b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)});
+    };
+    auto put32 = [&](Bytes& b, uint32_t v) {
+        put16(b, bigEndian ? v >> 16 : v & 0xFFFF);
+        put16(b, bigEndian ? v & 0xFFFF : v >> 16);
+    };
+    Bytes exif = {'E', 'x', 'i', 'f', 0, 0};
+    exif.insert(exif.end(), {uint8_t(bigEndian ? 'M' : 'I'), uint8_t(bigEndian ? 'M' : 'I')});
+    put16(exif, 42);
+    put32(exif, 8);
+    put16(exif, 2);
+    // An entry before it, as cameras write (ImageWidth, a LONG).
+    put16(exif, 0x0100), put16(exif, 4), put32(exif, 1), put32(exif, 640);
+    put16(exif, 0x0112), put16(exif, 3), put32(exif, 1), put16(exif, orientation), put16(exif, 0);
+    put32(exif, 0);
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    const size_t length = exif.size() + 2;
+    out.insert(out.end(), {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length)});
+    out.insert(out.end(), exif.begin(), exif.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+std::string Shell(const std::string& command)
+{
+    return std::system(command.c_str()) == 0 ? std::string() : "failed: " + command;
+}
+
+// Each orientation against the untagged conversion turned by ImageMagick's
+// -auto-orient, in all three modes, so the pixels must match exactly.
+TEST(JpegOrientation, ConvertsUprightInEveryModeAsImageMagickTurnsIt)
+{
+    if (std::system("command -v convert >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick is not installed";
+    testenv::TempDir dir;
+    const Bytes plain = ColourJpeg(7, 4);
+    const std::string plainPath = WriteTemp(dir, "plain.jpg", plain);
+    const char* names[] = {"",        "TopLeft",  "TopRight",    "BottomRight", "BottomLeft",
+                           "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+    for (int mode : {0, 1, 2}) {
+        const std::string base = dir.file("base.bmp");
+        ASSERT_EQ(ConvertJpegToBmp(plainPath, base, mode), 1);
+        for (int o = 1; o <= 8; ++o) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + ", orientation " + std::to_string(o));
+            const std::string tagged =
+                WriteTemp(dir, "tagged.jpg", WithOrientation(plain, o, o % 2));
+            const std::string ours = dir.file("ours.bmp");
+            ASSERT_EQ(ConvertJpegToBmp(tagged, ours, mode), 1);
+            const std::string bmp = testenv::ReadFile(ours);
+            const BmpHeader h = Parse(bmp);
+            EXPECT_EQ(h.width, o >= 5 ? 4u : 7u);
+            EXPECT_EQ(h.height, o >= 5 ? 7u : 4u);
+            if (o == 1) {
+                EXPECT_EQ(bmp, testenv::ReadFile(base)) << "orientation 1 changes nothing";
+                continue;
+            }
+            ASSERT_EQ(Shell("convert '" + base + "' -orient " + names[o] + " -auto-orient rgb:'" +
+                            dir.file("ref.rgb") + "'"),
+                      "");
+            ASSERT_EQ(Shell("convert '" + ours + "' rgb:'" + dir.file("ours.rgb") + "'"), "");
+            EXPECT_EQ(testenv::ReadFile(dir.file("ours.rgb")),
+                      testenv::ReadFile(dir.file("ref.rgb")));
+        }
+    }
+}
+
+TEST(JpegOrientation, ProbeGivesTheUprightSize)
+{
+    const Bytes plain = ColourJpeg(20, 10);
+    for (int o = 1; o <= 8; ++o) {
+        const Bytes tagged = WithOrientation(plain, o, false);
+        const auto info = ProbeJpegMemory(tagged.data(), tagged.size());
+        ASSERT_TRUE(info) << o;
+        EXPECT_EQ(info->orientation, o);
+        EXPECT_EQ(info->width, o >= 5 ? 10 : 20) << o;
+        EXPECT_EQ(info->height, o >= 5 ? 20 : 10) << o;
+    }
+    // Damaged or foreign blocks count as no tag.
+    const uint8_t notExif[] = "Exif\0\0XX*\0\x08\0\0\0";
+    EXPECT_EQ(ExifOrientation(notExif, sizeof notExif), 1);
+    EXPECT_EQ(ExifOrientation(nullptr, 0), 1);
+}
+
 TEST(ImageToBmp, ResultSaysWhetherTheSourceLoaded)
 {
     testenv::TempDir dir;

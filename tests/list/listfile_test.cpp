@@ -1,4 +1,5 @@
 #include "list/listfile.h"
+#include "list/pathkey.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "testenv.h"
@@ -103,7 +104,7 @@ TEST(ListFile, OldFormatReadWhollyAndWrittenBackNew)
     ASSERT_TRUE(testenv::WriteFile(dir.file("old.wpr"), old));
 
     CWallpaperList list;
-    ASSERT_TRUE(ReadListFile(list, dir.file("old.wpr"), true));
+    ASSERT_EQ(ReadListFile(list, dir.file("old.wpr"), true), ListReadResult::Read);
     ASSERT_EQ(Paths(list), (std::vector<std::string>{"/images/one.bmp", "/images/two.jpg"}));
     EXPECT_EQ(list.GetAt(0).m_Shown, 0);
     EXPECT_EQ(list.GetAt(1).m_Shown, 0);
@@ -139,7 +140,7 @@ TEST(ListFile, PathsSurviveARoundTripByteForByte)
     ASSERT_TRUE(WriteListFile(list));
 
     CWallpaperList back;
-    ASSERT_TRUE(ReadListFile(back, list.m_FileName, true));
+    ASSERT_EQ(ReadListFile(back, list.m_FileName, true), ListReadResult::Read);
     EXPECT_EQ(Paths(back), paths);
     EXPECT_EQ(FormatListFile(back), FormatListFile(list));
 }
@@ -156,17 +157,61 @@ TEST(ListFile, ReadAppendsAndAnUnreadableFileChangesNothing)
         ++asked;
         return std::string("/before");
     };
-    EXPECT_FALSE(ReadListFile(list, dir.file("none.wpr"), true, hooks));
-    EXPECT_FALSE(ReadListFile(list, dir.path(), true, hooks));
+    EXPECT_EQ(ReadListFile(list, dir.file("none.wpr"), true, hooks), ListReadResult::CannotOpen);
+    EXPECT_EQ(ReadListFile(list, dir.path(), true, hooks), ListReadResult::CannotOpen);
     EXPECT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.m_Current, 5);
     EXPECT_EQ(asked, 0);
 
     ASSERT_TRUE(testenv::WriteFile(dir.file("one.wpr"), kV + "1 1 1 8 2 0 1 1 0 /after\r\n"));
-    EXPECT_TRUE(ReadListFile(list, dir.file("one.wpr"), true, hooks));
+    EXPECT_EQ(ReadListFile(list, dir.file("one.wpr"), true, hooks), ListReadResult::Read);
     EXPECT_EQ(Paths(list), (std::vector<std::string>{"/before", "/after"}));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(list.m_Current, 0);
+}
+
+TEST(ListFile, AFileThatIsNoListIsRefusedBeforeAnythingIsAsked)
+{
+    struct {
+        const char* name;
+        std::string text;
+        ListReadResult result;
+    } cases[] = {
+        {"empty", "", ListReadResult::NotAList},
+        {"text", "Shopping:\nmilk 2 3\n1 2 3 4 5 6 7 8\n", ListReadResult::NotAList},
+        {"zero width", "0 1 1 8 2 0 1 1 /gone.bmp\n", ListReadResult::NotAList},
+        {"version only", "@Version=1.1\r\n", ListReadResult::Read},
+        {"old entry after text", "notes\n1 1 1 8 2 0 1 1 /gone.bmp\n", ListReadResult::Read},
+        // Read in blocks: an entry across a block's end, after a line too long to be one.
+        {"entry after a long line", std::string(65530, 'x') + "\n1 1 1 8 2 0 1 1 /gone.bmp",
+         ListReadResult::Read},
+        {"one long line", std::string(200000, '1') + " 1 1 1 8 2 0 1 1 /x",
+         ListReadResult::NotAList},
+    };
+    testenv::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("file.txt");
+        ASSERT_TRUE(testenv::WriteFile(path, c.text));
+        CWallpaperList list;
+        list.Add(CWallpaperEntry("/before", 1, 1, 1, 8, 2, 0, 1, 1, 0));
+        int asked = 0;
+        ListReadHooks hooks;
+        hooks.askMissing = [&](const std::string&) {
+            ++asked;
+            return kMissingRemove;
+        };
+        hooks.desktopWallpaper = [&] {
+            ++asked;
+            return std::string();
+        };
+        EXPECT_EQ(ReadListFile(list, path, false, hooks), c.result);
+        if (c.result == ListReadResult::NotAList) {
+            EXPECT_EQ(Paths(list), (std::vector<std::string>{"/before"}));
+            EXPECT_EQ(list.m_Modified, 0);
+            EXPECT_EQ(asked, 0);
+        }
+    }
 }
 
 // A list of existing and missing files, and the answers given for the missing ones.
@@ -244,18 +289,19 @@ TEST_F(MissingFiles, NoQuestionKeepsButMarks)
     EXPECT_EQ(m_List.m_Modified, 1);
 }
 
-TEST(ListFile, DesktopWallpaperBecomesCurrentLastMatchWins)
+TEST(ListFile, DesktopWallpaperBecomesCurrentSamePathExactlyLastMatchWins)
 {
     ListReadHooks hooks;
-    hooks.desktopWallpaper = [] { return std::string("/Pics/\xc3\x89t\xc3\xa9/SEA.bmp"); };
+    hooks.desktopWallpaper = [] { return std::string("/pics/\xc3\xa9t\xc3\xa9/sea.bmp"); };
     const std::string text = kV + "1 1 1 8 2 0 1 1 0 /pics/\xc3\xa9t\xc3\xa9/sea.bmp\r\n" +
-                             "1 1 1 8 2 0 1 1 0 /pics/other.bmp\r\n" +
+                             "1 1 1 8 2 0 1 1 0 /pics//\xc3\xa9t\xc3\xa9/./sea.bmp\r\n" +
                              "1 1 1 8 2 0 1 1 0 /PICS/\xc3\x89T\xc3\x89/Sea.BMP\r\n" +
                              "1 1 1 8 2 0 1 1 0 /pics/\xc3\xa9t\xc3\xa9/sea.bmp2\r\n";
     CWallpaperList list;
     list.m_Current = 9;
     ReadListText(list, text, true, hooks);
-    EXPECT_EQ(list.m_Current, 2);
+    // The spelling with "//" and "." is the same file; another letter case is another file.
+    EXPECT_EQ(list.m_Current, 1);
 
     hooks.desktopWallpaper = [] { return std::string("/elsewhere.bmp"); };
     list.m_Current = 9;
@@ -263,33 +309,32 @@ TEST(ListFile, DesktopWallpaperBecomesCurrentLastMatchWins)
     EXPECT_EQ(list.m_Current, 9);
 }
 
-TEST(ListFile, PathComparisonFoldsValidUtf8Only)
+TEST(PathKey, SamePathComparesNormalisedBytes)
 {
     struct {
         const char *a, *b;
         bool same;
     } cases[] = {
-        {"/A/b.BMP", "/a/B.bmp", true},
-        {"/\xc3\x89", "/\xc3\xa9", true}, // É é
-        {"/\xd0\x96", "/\xd0\xb6", true}, // Cyrillic Zhe
-        {"/\xc9", "/\xe9", false},        // Latin-1 bytes: not folded
-        {"/\xc9", "/\xc9", true},         // but equal to themselves
-        {"/\xff"
-         "A",
-         "/\xff"
-         "a",
-         true},                        // a stray byte leaves the rest folded
-        {"/\xc3\x89", "/\xc3", false}, // cut sequence
-        {"/\xc3", "/\xc3\xa9", false},
-        {"/\xe0\x80\x80", "/\xe0\x80\x80", true}, // overlong: compared as bytes
-        {"/a", "/ab", false},
+        {"/pics/Red.bmp", "/pics/red.bmp", false},
+        {"/pics/\xc3\x89", "/pics/\xc3\xa9", false},
+        {"/pics/\xc9", "/pics/\xc9", true}, // not UTF-8: bytes as they are
+        {"/pics//a.bmp", "/pics/a.bmp", true},
+        {"/pics/./a.bmp", "/pics/a.bmp", true},
+        {"/pics/x/../a.bmp", "/pics/a.bmp", true},
+        {"/../pics/a.bmp", "/pics/a.bmp", true},
+        {"/pics/a.bmp/", "/pics/a.bmp", true},
+        {"/pics/a.bmp", "/pics/a.bmp ", false},
         {"", "", true},
+        {"", "/", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " | " + c.b);
-        EXPECT_EQ(SamePathIgnoringCase(c.a, c.b), c.same);
-        EXPECT_EQ(SamePathIgnoringCase(c.b, c.a), c.same);
+        EXPECT_EQ(SamePath(c.a, c.b), c.same);
+        EXPECT_EQ(SamePath(c.b, c.a), c.same);
     }
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(NormalisePath("a/./b.bmp"), std::string(cwd) + "/a/b.bmp");
 }
 
 TEST(ListFile, WriteKeepsModeAndLinksAndReportsFailure)

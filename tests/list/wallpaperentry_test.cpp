@@ -115,7 +115,7 @@ TEST(WallpaperEntry, DefaultsAndFieldsInTheirOwnOrder)
     EXPECT_TRUE(e.IsInfoKnown());
 }
 
-TEST(WallpaperEntry, IsUsableNeedsAnExistingNonEmptyFile)
+TEST(WallpaperEntry, IsUsableNeedsAnExistingNonEmptyFileNotAFolder)
 {
     testenv::TempDir dir;
     ASSERT_TRUE(testenv::WriteFile(dir.file("empty.bmp"), ""));
@@ -123,6 +123,8 @@ TEST(WallpaperEntry, IsUsableNeedsAnExistingNonEmptyFile)
     EXPECT_FALSE(CWallpaperEntry(dir.file("empty.bmp"), 1, 1, 1, 8, 2, 0, 1, 1, 0).IsUsable());
     EXPECT_FALSE(CWallpaperEntry(dir.file("gone.bmp"), 1, 1, 1, 8, 2, 0, 1, 1, 0).IsUsable());
     EXPECT_TRUE(CWallpaperEntry(dir.file("one.bmp"), 1, 1, 1, 8, 2, 0, 1, 1, 0).IsUsable());
+    // A folder has a size (4096 on most file systems) but is no picture.
+    EXPECT_FALSE(CWallpaperEntry(dir.path(), 1, 1, 1, 8, 2, 0, 1, 1, 0).IsUsable());
 }
 
 TEST(WallpaperEntry, DisplayText)

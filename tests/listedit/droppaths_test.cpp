@@ -29,6 +29,15 @@ TEST(DropPaths, FileUrisOfThisMachineAsTheirBytes)
                                                "/last/without/newline"};
     EXPECT_EQ(LocalPathsFromUriList(list), expected);
     EXPECT_TRUE(LocalPathsFromUriList("").empty());
+
+    // What is not a file here is kept, as dropped, to be named as refused.
+    std::vector<std::string> foreign;
+    for (const DroppedFile& f : DroppedFilesFromUriList(list))
+        if (!f.local)
+            foreign.push_back(f.name);
+    EXPECT_EQ(foreign,
+              (std::vector<std::string>{"file://otherhost/srv/b.jpg", "https://example.org/c.png",
+                                        "file:///nul%00byte"}));
 }
 
 } // namespace

@@ -34,22 +34,30 @@ std::string Bmp(const testenv::TempDir& dir, const std::string& name)
     return path;
 }
 
-TEST(AddEntryFromPath, SameFileTwiceInAnyLetterCaseIsOneEntry)
+TEST(AddEntryFromPath, SamePathIsOneEntryAnotherLetterCaseIsAnotherPicture)
 {
     testenv::TempDir dir;
-    const std::string path = Bmp(dir, "Sea.bmp");
+    const std::string path = Bmp(dir, "Red.bmp");
+    const std::string lower = Bmp(dir, "red.bmp");
     CWallpaperList list;
     RejectedFiles rejected;
     EXPECT_EQ(AddEntryFromPath(list, path, rejected), AddResult::Added);
     EXPECT_EQ(list.m_Modified, 1);
     list.m_Modified = 0;
 
-    std::string upper = dir.file("SEA.BMP");
+    // Other spellings of the same path are the same file.
+    const std::string spelled = dir.path() + "/./sub/..//Red.bmp";
     EXPECT_EQ(AddEntryFromPath(list, path, rejected), AddResult::Duplicate);
-    EXPECT_EQ(AddEntryFromPath(list, upper, rejected), AddResult::Duplicate);
+    EXPECT_EQ(AddEntryFromPath(list, spelled, rejected), AddResult::Duplicate);
     EXPECT_EQ(list.GetCount(), 1);
     EXPECT_EQ(rejected.count, 0);
     EXPECT_EQ(list.m_Modified, 0) << "only duplicates leave the list unmodified";
+
+    EXPECT_EQ(AddEntryFromPath(list, lower, rejected), AddResult::Added);
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(FindEntryByPath(list, lower), 1);
+    EXPECT_EQ(FindEntryByPath(list, spelled), 0);
+    EXPECT_EQ(FindEntryByPath(list, dir.file("RED.BMP")), -1);
 
     const CWallpaperEntry& e = list.GetAt(0);
     EXPECT_EQ(e.m_Path, path);
@@ -59,19 +67,51 @@ TEST(AddEntryFromPath, SameFileTwiceInAnyLetterCaseIsOneEntry)
     EXPECT_EQ(e.m_UseDefaultBkColor, 1);
 }
 
+// The index behind FindEntryByPath must follow every change of the list.
+TEST(FindEntryByPath, FollowsEveryChangeOfTheList)
+{
+    CWallpaperList list = Numbered(4);
+    EXPECT_EQ(FindEntryByPath(list, "/p/2"), 2);
+    list.RemoveAt(0);
+    EXPECT_EQ(FindEntryByPath(list, "/p/2"), 1);
+    list.InsertAt(0, CWallpaperEntry("/p/x", 1, 1, 1, 8, kTileDefault, 0, 1, kImageTypeBmp, 0));
+    EXPECT_EQ(FindEntryByPath(list, "/p/x"), 0);
+    EXPECT_EQ(FindEntryByPath(list, "/p/2"), 2);
+    list.GetAt(0).m_Path = "/p/y";
+    EXPECT_EQ(FindEntryByPath(list, "/p/x"), -1);
+    EXPECT_EQ(FindEntryByPath(list, "/p/y"), 0);
+    list.Add(list.GetAt(1)); // the same path twice: the first one counts
+    EXPECT_EQ(FindEntryByPath(list, "/p/1"), 1);
+    CWallpaperList copy = list;
+    copy.SetCount(1);
+    EXPECT_EQ(FindEntryByPath(copy, "/p/1"), -1);
+    EXPECT_EQ(FindEntryByPath(list, "/p/1"), 1);
+    SortEntries(list, SortKey::FullPath, true);
+    EXPECT_EQ(FindEntryByPath(list, "/p/y"), 0);
+    EXPECT_EQ(FindEntryByPath(list, "/p/1"), 3);
+}
+
 TEST(AddEntryFromPath, RejectedFileLeavesTheListButMarksItModified)
 {
     testenv::TempDir dir;
     testenv::WriteFile(dir.file("notes.bmp"), "not an image");
     CWallpaperList list = Numbered(2);
     RejectedFiles rejected;
-    for (const std::string& p : {dir.file("notes.bmp"), dir.file("gone.bmp"), dir.path()})
+    // A line feed or carriage return cannot be stored in the list file,
+    // even in the name of a real picture.
+    const std::string lf = Bmp(dir, "two\nlines.bmp");
+    const std::string cr = Bmp(dir, "cr\r.bmp");
+    const std::vector<std::string> refused = {dir.file("notes.bmp"), dir.file("gone.bmp"),
+                                              dir.path(), lf, cr};
+    std::string names;
+    for (const std::string& p : refused) {
         EXPECT_EQ(AddEntryFromPath(list, p, rejected), AddResult::Rejected) << p;
+        names += "\n" + p;
+    }
     EXPECT_EQ(Order(list), "0 1");
     EXPECT_EQ(list.m_Modified, 1);
-    EXPECT_EQ(rejected.count, 3);
-    EXPECT_EQ(rejected.names,
-              "\n" + dir.file("notes.bmp") + "\n" + dir.file("gone.bmp") + "\n" + dir.path());
+    EXPECT_EQ(rejected.count, 5);
+    EXPECT_EQ(rejected.names, names);
 }
 
 TEST(RejectedMessage, FourFormsForBothCommands)

@@ -5,6 +5,7 @@
 #include "listui/wallpaperlistbox.h"
 #include "mainwnd/wallpaperdlg.h"
 #include "modalanswerer.h"
+#include "platform/trash.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -129,7 +131,7 @@ std::string Nine(const std::vector<std::string>& paths)
     return s;
 }
 
-TEST_F(ListWindow, AddFilesSkipsDuplicatesInAnyLetterCase)
+TEST_F(ListWindow, AddFilesSkipsDuplicatesOfTheSamePath)
 {
     const std::string sea = Bmp("sea.bmp"), SEA = Bmp("SEA.BMP"), sky = Bmp("sky.bmp");
     ModalAnswerer add;
@@ -147,16 +149,24 @@ TEST_F(ListWindow, AddFilesSkipsDuplicatesInAnyLetterCase)
     EXPECT_EQ(Settings().LastDir, m_Dir.path());
     EXPECT_EQ(Selected(), std::vector<int>{0}) << "new rows are not selected";
 
-    // The same files again, one spelled in capitals: nothing changes, no message.
+    // The same files again: nothing changes, no message.
     List().m_Modified = 0;
     ModalAnswerer again;
-    again.Choose({SEA, sea, sky});
+    again.Choose({sea, sky});
     Run(cmd::ButtonAdd, again);
     EXPECT_EQ(again.Seen().size(), 1u);
     EXPECT_EQ(again.Seen()[0].directory, QString::fromStdString(m_Dir.path()))
         << "the chooser opens where the last files came from";
     EXPECT_EQ(Order(), "sea.bmp sky.bmp");
     EXPECT_EQ(List().m_Modified, 0);
+
+    // Another letter case is another picture on Linux.
+    ModalAnswerer capitals;
+    capitals.Choose({SEA});
+    Run(cmd::AddFiles, capitals);
+    EXPECT_EQ(Order(), "sea.bmp sky.bmp SEA.BMP");
+    List().SetCount(2);
+    List().m_Modified = 0;
 
     ModalAnswerer cancel;
     cancel.Cancel();
@@ -187,6 +197,27 @@ TEST_F(ListWindow, AddFilesNamesNineRejectedFilesAndCountsTheRest)
     EXPECT_FALSE(message.progressShown);
     EXPECT_EQ(Order(), "kept.bmp") << "only invalid files leave the list as it was";
     EXPECT_EQ(List().m_Modified, 1) << "but marked modified";
+}
+
+// A name typed without extension is taken as it is when that file exists,
+// and named as rejected when it is no picture.
+TEST_F(ListWindow, AddFilesTakesATypedNameOutsideTheFilterAsItIs)
+{
+    const std::string readme = Junk("README");
+    const std::string sea = Bmp("sea.bmp");
+    ModalAnswerer add;
+    add.Choose({readme}).Press(QMessageBox::Ok);
+    Run(cmd::AddFiles, add);
+    ASSERT_EQ(add.Seen().size(), 2u);
+    EXPECT_EQ(add.Seen()[1].text.toStdString(),
+              "The following file is not a valid Windows BMP file:\n" + readme);
+
+    // A name that does not exist as typed still gets the default extension.
+    ModalAnswerer bare;
+    bare.Choose({m_Dir.file("sea")});
+    Run(cmd::AddFiles, bare);
+    EXPECT_EQ(Order(), "sea.bmp");
+    EXPECT_EQ(List().GetAt(0).m_Path, sea);
 }
 
 TEST_F(ListWindow, DropShowsProgressAndReportsRejectedFiles)
@@ -228,6 +259,27 @@ TEST_F(ListWindow, DropShowsProgressAndReportsRejectedFiles)
     EXPECT_EQ(Settings().LastDir, "/somewhere") << "a drop leaves LastDir alone";
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(top->objectName() == "progressDialog" && top->isVisible());
+}
+
+TEST_F(ListWindow, DropNamesWhatIsNoFileOfThisMachine)
+{
+    const std::string a = Bmp("a.bmp");
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"),
+                 QByteArray("https://example.org/c.png\r\nfile://") + a.c_str() + "\r\n");
+    ModalAnswerer answers;
+    answers.Press(QMessageBox::Ok);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_Dlg.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_Dlg.get(), &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    Settle(answers);
+    ASSERT_EQ(answers.Seen().size(), 1u);
+    EXPECT_EQ(answers.Seen()[0].text.toStdString(),
+              "The following file is not a valid Windows BMP file:\nhttps://example.org/c.png");
+    EXPECT_EQ(Order(), "a.bmp");
 }
 
 TEST_F(ListWindow, RemoveSelectsTheRowAtTheFirstRemovedIndex)
@@ -273,20 +325,60 @@ TEST_F(ListWindow, DeleteMovesFilesToTheTrashAfterAsking)
 
     Select({1, 3});
     ModalAnswerer yes;
-    yes.Press(QMessageBox::Yes).Press(QMessageBox::Ok);
+    yes.Press(QMessageBox::Yes);
     Run(cmd::DeleteFiles, yes);
-    ASSERT_EQ(yes.Seen().size(), 2u);
+    ASSERT_EQ(yes.Seen().size(), 1u) << "a file already gone is no failure";
     EXPECT_EQ(yes.Seen()[0].title, "Confirm Multiple File Delete");
     EXPECT_TRUE(yes.Seen()[0].text.startsWith(
         "Are you sure you want to permanently delete these 2 files?"));
-    EXPECT_EQ(Order(), "a.bmp c.bmp gone.bmp") << "the entry whose file stayed stays";
-    EXPECT_TRUE(yes.Seen()[1].text.contains(QString::fromStdString(m_Dir.file("gone.bmp"))))
-        << yes.Seen()[1].text.toStdString();
-    EXPECT_FALSE(yes.Seen()[1].text.contains("b.bmp"));
+    EXPECT_EQ(Order(), "a.bmp c.bmp");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(b)));
     EXPECT_EQ(testenv::ReadFile(m_Home.path() + "/data/Trash/files/b.bmp").size(), 54u);
     EXPECT_EQ(List().m_Modified, 1);
     EXPECT_EQ(Selected(), std::vector<int>{1});
+}
+
+// Files on a disk without a trash: one question for all of them.
+TEST_F(ListWindow, DeleteAsksOnceBeforeDeletingFilesWithoutATrashPermanently)
+{
+    struct TrashStandIn {
+        TrashStandIn()
+        {
+            platform::SetTrashFunctionForTests([](const std::string& path, std::string* error) {
+                if (path.find("/usb/") == std::string::npos)
+                    return unlink(path.c_str()) == 0 ? platform::TrashResult::Trashed
+                                                     : platform::TrashResult::Failed;
+                *error = "no trash";
+                return platform::TrashResult::NoTrash;
+            });
+        }
+        ~TrashStandIn() { platform::SetTrashFunctionForTests({}); }
+    } standIn;
+    ASSERT_EQ(mkdir(m_Dir.file("usb").c_str(), 0700), 0);
+    const std::string a = Bmp("a.bmp"), u1 = Bmp("usb/u1.bmp"), u2 = Bmp("usb/u2.bmp");
+    for (const std::string& p : {a, u1, u2})
+        List().Add(CWallpaperEntry(p));
+    m_Dlg->FillListBox();
+
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        std::vector<int> all;
+        for (int i = 0; i < List().GetCount(); ++i)
+            all.push_back(i);
+        Select(all);
+        ModalAnswerer answers;
+        answers.Press(QMessageBox::Yes).Press(answer);
+        Run(cmd::DeleteFiles, answers);
+        ASSERT_EQ(answers.Seen().size(), 2u);
+        const SeenDialog& ask = answers.Seen()[1];
+        EXPECT_EQ(ask.text.toStdString(), "These 2 files are on a disk without a trash:\n" + u1 +
+                                              "\n" + u2 + "\n\nDelete them permanently?");
+        EXPECT_EQ(ask.defaultButton, QMessageBox::No);
+        const bool deleted = answer == QMessageBox::Yes;
+        EXPECT_EQ(Order(), deleted ? "" : "u1.bmp u2.bmp") << "a went to the trash either way";
+        EXPECT_EQ(QFile::exists(QString::fromStdString(u1)), !deleted);
+        EXPECT_EQ(QFile::exists(QString::fromStdString(u2)), !deleted);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(a)));
+    }
 }
 
 TEST_F(ListWindow, MoveUpAndDownAsOneBlock)
@@ -296,11 +388,15 @@ TEST_F(ListWindow, MoveUpAndDownAsOneBlock)
         int id;
         const char* order;
         std::vector<int> after;
+        // After Shift+Down (move down) or Shift+Up (move up): the caret
+        // moves one row on, the anchor stays at the block's far end.
+        std::vector<int> shifted;
     } cases[] = {
-        {{2, 5}, cmd::MoveDown, "0 1 3 2 5 4 6 7 8 9", {3, 4}},
-        {{2, 5}, cmd::MoveUp, "0 2 5 1 3 4 6 7 8 9", {1, 2}},
-        {{8, 9}, cmd::MoveDown, "0 1 2 3 4 5 6 7 8 9", {8, 9}},
-        {{0, 5}, cmd::MoveUp, "0 5 1 2 3 4 6 7 8 9", {0, 1}},
+        {{2, 5}, cmd::MoveDown, "0 1 3 2 5 4 6 7 8 9", {3, 4}, {3, 4, 5}},
+        {{2, 5}, cmd::MoveUp, "0 2 5 1 3 4 6 7 8 9", {1, 2}, {0, 1, 2}},
+        {{8, 9}, cmd::MoveDown, "0 1 2 3 4 5 6 7 8 9", {8, 9}, {8, 9}},
+        {{3, 5, 6}, cmd::MoveDown, "0 1 2 4 3 5 6 7 8 9", {4, 5, 6}, {4, 5, 6, 7}},
+        {{0, 5}, cmd::MoveUp, "0 5 1 2 3 4 6 7 8 9", {0, 1}, {0, 1}},
     };
     for (const Case& c : cases) {
         Numbered(10);
@@ -310,6 +406,10 @@ TEST_F(ListWindow, MoveUpAndDownAsOneBlock)
         EXPECT_EQ(Order(), c.order);
         EXPECT_EQ(Selected(), c.after) << c.order;
         EXPECT_EQ(List().m_Modified, 1) << c.order;
+        QKeyEvent shift(QEvent::KeyPress, c.id == cmd::MoveDown ? Qt::Key_Down : Qt::Key_Up,
+                        Qt::ShiftModifier);
+        QApplication::sendEvent(m_Dlg->m_ListBox, &shift);
+        EXPECT_EQ(Selected(), c.shifted) << c.order;
     }
 }
 
@@ -571,6 +671,52 @@ TEST_F(ListWindow, OpenAsksFirstThenReplacesTheList)
     EXPECT_EQ(List().m_Modified, 0);
     EXPECT_EQ(Settings().LastOpenDir, m_Dir.path());
     EXPECT_EQ(m_Dlg->windowTitle(), "b.wpr - Tavrel 32");
+}
+
+TEST_F(ListWindow, OpenRefusesAFileThatIsNoListAndSaveLeavesItAlone)
+{
+    const std::string bound = m_Dir.file("mine.wpr");
+    for (const std::string& text :
+         {std::string("Dear diary,\nnothing happened.\n"), std::string()}) {
+        SCOPED_TRACE(text);
+        const std::string other = m_Dir.file("notes.txt");
+        testenv::WriteFile(other, text);
+        Numbered(2);
+        List().m_FileName = bound;
+
+        ModalAnswerer open;
+        open.Choose({other}).Press(QMessageBox::Ok);
+        Run(cmd::Open, open);
+        ASSERT_EQ(open.Seen().size(), 2u);
+        EXPECT_EQ(open.Seen()[1].text.toStdString(), other + " is not a Tavrel 32 wallpaper list.");
+        EXPECT_EQ(Order(), "0 1");
+        EXPECT_EQ(List().m_FileName, bound);
+
+        ModalAnswerer none;
+        Run(cmd::Save, none);
+        EXPECT_EQ(testenv::ReadFile(other), text);
+        EXPECT_EQ(testenv::ReadFile(bound).substr(0, 12), "@Version=1.1");
+    }
+}
+
+TEST_F(ListWindow, StartWithAFileThatIsNoListIsUnnamedAndSaysWhy)
+{
+    const std::string other = m_Dir.file("notes.txt");
+    testenv::WriteFile(other, "not a list\n");
+    CommandLine line;
+    line.listPath = other;
+    ModalAnswerer answers;
+    answers.Press(QMessageBox::Ok);
+    CWallpaperDlg dlg(line);
+    dlg.OnInitDialog();
+    Settle(answers);
+    ASSERT_EQ(answers.Seen().size(), 1u);
+    EXPECT_TRUE(answers.Seen()[0].text.startsWith(QFile::decodeName(other.c_str()) +
+                                                  " is not a Tavrel 32 wallpaper list."))
+        << answers.Seen()[0].text.toStdString();
+    EXPECT_TRUE(dlg.List().m_FileName.empty());
+    EXPECT_EQ(dlg.windowTitle(), "Untitled - Tavrel 32");
+    EXPECT_EQ(testenv::ReadFile(other), "not a list\n");
 }
 
 } // namespace

@@ -6,8 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
-#include <regex>
+#include <memory>
 
 namespace {
 
@@ -17,75 +18,82 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-TEST(Trash, PathKeyIsPercentEncoded)
+dev_t DeviceOf(const std::string& path)
 {
-    EXPECT_EQ(platform::TrashPathEncode("/home/u/My Pictures/100%_a-b.~c.bmp"),
-              "/home/u/My%20Pictures/100%25_a-b.~c.bmp");
-    EXPECT_EQ(platform::TrashPathEncode("/x/\xe9t\xc3\xa9#?.png"), "/x/%E9t%C3%A9%23%3F.png");
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
 }
 
-TEST(Trash, MovesTheFileAndRecordsWhereItCameFrom)
+// GIO learns the home and data folders once per process, so every test
+// here shares one private home.
+class Trash : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_Home = std::make_unique<testenv::PrivateHome>(); }
+    static void TearDownTestSuite() { s_Home.reset(); }
+    static const std::string& Home() { return s_Home->path(); }
+    static std::unique_ptr<testenv::PrivateHome> s_Home;
+};
+std::unique_ptr<testenv::PrivateHome> Trash::s_Home;
+
+TEST_F(Trash, HomeFilesGoToTheHomeTrashAndAGoneFileIsNoFailure)
 {
-    testenv::PrivateHome home;
-    const std::string dir = home.path() + "/pics 100%";
+    const std::string dir = Home() + "/pics 100%";
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    const std::string trash = home.path() + "/data/Trash";
-    EXPECT_EQ(platform::HomeTrashDir(), trash);
-
-    // Two files of one name from different folders, and one with no extension.
     ASSERT_TRUE(testenv::WriteFile(dir + "/sea.bmp", "one"));
-    ASSERT_TRUE(testenv::WriteFile(home.path() + "/sea.bmp", "two"));
-    ASSERT_TRUE(testenv::WriteFile(dir + "/README", "three"));
     std::string error;
-    ASSERT_TRUE(platform::MoveToTrash(dir + "/sea.bmp", &error)) << error;
-    ASSERT_TRUE(platform::MoveToTrash(home.path() + "/sea.bmp", &error)) << error;
-    ASSERT_TRUE(platform::MoveToTrash(dir + "/README", &error)) << error;
-
+    EXPECT_EQ(platform::MoveToTrash(dir + "/sea.bmp", &error), platform::TrashResult::Trashed)
+        << error;
     EXPECT_FALSE(Exists(dir + "/sea.bmp"));
+    const std::string trash = Home() + "/data/Trash";
     EXPECT_EQ(testenv::ReadFile(trash + "/files/sea.bmp"), "one");
-    EXPECT_EQ(testenv::ReadFile(trash + "/files/sea.2.bmp"), "two");
-    EXPECT_EQ(testenv::ReadFile(trash + "/files/README"), "three");
-
-    const std::string info = testenv::ReadFile(trash + "/info/sea.bmp.trashinfo");
-    const std::regex form("\\[Trash Info\\]\nPath=(.*)\nDeletionDate="
-                          "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(info, m, form)) << info;
-    EXPECT_EQ(m[1].str(), platform::TrashPathEncode(dir + "/sea.bmp"));
-    EXPECT_NE(m[1].str().find("pics%20100%25/sea.bmp"), std::string::npos);
-    const std::string info2 = testenv::ReadFile(trash + "/info/sea.2.bmp.trashinfo");
-    EXPECT_NE(info2.find("Path=" + platform::TrashPathEncode(home.path() + "/sea.bmp") + "\n"),
+    // What a file manager needs to put it back.
+    EXPECT_NE(testenv::ReadFile(trash + "/info/sea.bmp.trashinfo").find("pics%20100%25/sea.bmp"),
               std::string::npos);
 
-    struct stat st {};
-    ASSERT_EQ(stat((trash + "/info").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(platform::MoveToTrash(dir + "/sea.bmp", &error), platform::TrashResult::Gone);
+    EXPECT_TRUE(platform::DeletePermanently(dir + "/sea.bmp", &error));
 }
 
-TEST(Trash, FailureLeavesTheFileAndNoTrashEntry)
+// A second disk: a loop-mounted ext2 image, which only root may mount.
+TEST_F(Trash, AFileOnAnotherDiskGoesToThatDisksTrash)
 {
-    testenv::PrivateHome home;
-    const std::string trash = home.path() + "/data/Trash";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a second disk needs root";
+    testenv::TempDir dir;
+    const std::string image = dir.file("disk.img"), mnt = dir.file("mnt");
+    ASSERT_EQ(mkdir(mnt.c_str(), 0755), 0);
+    const std::string make = "truncate -s 8M '" + image + "' && mkfs.ext2 -q -F '" + image +
+                             "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mnt +
+                             "' 2>/dev/null";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "no loop mount here (mkfs.ext2 or loop devices missing)";
+    ASSERT_TRUE(testenv::WriteFile(mnt + "/photo.jpg", "jpeg"));
     std::string error;
-    EXPECT_FALSE(platform::MoveToTrash(home.path() + "/gone.bmp", &error));
-    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    const platform::TrashResult r = platform::MoveToTrash(mnt + "/photo.jpg", &error);
+    const std::string diskTrash = mnt + "/.Trash-" + std::to_string(geteuid());
+    const std::string trashed = testenv::ReadFile(diskTrash + "/files/photo.jpg");
+    const bool info = Exists(diskTrash + "/info/photo.jpg.trashinfo");
+    std::system(("umount '" + mnt + "'").c_str());
+    EXPECT_EQ(r, platform::TrashResult::Trashed) << error;
+    EXPECT_EQ(trashed, "jpeg");
+    EXPECT_TRUE(info);
+}
 
-    // A trash on another file system than the file: /dev/shm is a tmpfs of
-    // its own wherever it exists.
-    ASSERT_TRUE(testenv::WriteFile(home.path() + "/a.bmp", "a"));
+// /dev/shm is a system mount that keeps no trash.
+TEST_F(Trash, AFileSystemWithoutTrashSaysSoAndKeepsTheFile)
+{
     const std::string shm = "/dev/shm/tavrel32-trash-" + std::to_string(getpid());
-    struct stat a {
-    }, b{};
-    if (mkdir(shm.c_str(), 0700) != 0 || stat(shm.c_str(), &a) != 0 ||
-        stat(home.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+    if (mkdir(shm.c_str(), 0700) != 0 || DeviceOf(shm) == DeviceOf(Home())) {
         rmdir(shm.c_str());
-        GTEST_SKIP() << "no second file system to put the trash on";
+        GTEST_SKIP() << "no /dev/shm of its own";
     }
-    setenv("XDG_DATA_HOME", shm.c_str(), 1);
-    EXPECT_FALSE(platform::MoveToTrash(home.path() + "/a.bmp", &error));
-    EXPECT_NE(error.find("another file system"), std::string::npos) << error;
-    EXPECT_TRUE(Exists(home.path() + "/a.bmp"));
-    EXPECT_FALSE(Exists(shm + "/Trash/info/a.bmp.trashinfo"));
+    ASSERT_TRUE(testenv::WriteFile(shm + "/a.bmp", "a"));
+    std::string error;
+    EXPECT_EQ(platform::MoveToTrash(shm + "/a.bmp", &error), platform::TrashResult::NoTrash)
+        << error;
+    EXPECT_TRUE(Exists(shm + "/a.bmp"));
+    EXPECT_TRUE(platform::DeletePermanently(shm + "/a.bmp", &error)) << error;
+    EXPECT_FALSE(Exists(shm + "/a.bmp"));
     std::filesystem::remove_all(shm);
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -34,8 +35,9 @@ TEST(FileNotFoundDlg, Looks)
 
     auto* message = dlg.findChild<QLabel*>("messageLabel");
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), "File /pics/100% sure/%s%d<b>x</b>.bmp no longer exists.\n\n"
-                               "Do you want to leave it in the file list?");
+    EXPECT_EQ(message->text().remove(QChar(0x200B)),
+              "File /pics/100% sure/%s%d<b>x</b>.bmp no longer exists.\n\n"
+              "Do you want to leave it in the file list?");
     EXPECT_EQ(message->textFormat(), Qt::PlainText);
     auto* icon = dlg.findChild<QLabel*>("warningIcon");
     ASSERT_NE(icon, nullptr);
@@ -51,6 +53,26 @@ TEST(FileNotFoundDlg, Looks)
         EXPECT_EQ(button->isDefault(), i == 0) << names[i];
         EXPECT_GT(button->x(), lastX) << names[i];
         lastX = button->x();
+    }
+}
+
+// A long path, with or without folders, wraps: the dialog stays on the
+// screen with its buttons, and the text still reads as the path.
+TEST(FileNotFoundDlg, ALongPathWrapsSoTheButtonsStayOnTheScreen)
+{
+    std::string deep;
+    for (int i = 0; i < 12; ++i)
+        deep += "/a-rather-long-folder-name-" + std::to_string(i);
+    for (const std::string& path : {"/" + std::string(600, 'x') + ".bmp", deep + "/sea.bmp"}) {
+        CFileNotFoundDlg dlg(path);
+        dlg.show();
+        const QRect screen = dlg.screen()->availableGeometry();
+        EXPECT_LE(dlg.width(), screen.width());
+        auto* remove = dlg.findChild<QPushButton*>("removeAllButton");
+        ASSERT_NE(remove, nullptr);
+        EXPECT_LE(remove->mapTo(&dlg, QPoint(remove->width(), 0)).x(), dlg.width());
+        auto* message = dlg.findChild<QLabel*>("messageLabel");
+        EXPECT_TRUE(message->text().remove(QChar(0x200B)).contains(QString::fromStdString(path)));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "mainwnd/toolbarbutton.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QSignalSpy>
@@ -235,6 +236,11 @@ TEST_F(ListBoxTest, TheFontCommandWritesTheChosenFontBack)
             font.setPixelSize(24);
             font.setWeight(QFont::Bold);
             chooser->setCurrentFont(font);
+            // Underline and strike-out are no part of the list font: not offered.
+            const QList<QCheckBox*> effects = chooser->findChildren<QCheckBox*>();
+            EXPECT_FALSE(effects.isEmpty()) << "Qt's chooser has its effect boxes";
+            for (QCheckBox* effect : effects)
+                EXPECT_FALSE(effect->isVisibleTo(chooser)) << effect->text().toStdString();
             accept ? chooser->accept() : chooser->reject();
         });
     };

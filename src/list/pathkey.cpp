@@ -1,0 +1,94 @@
+#include "list/pathkey.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+namespace {
+
+std::string CurrentFolder()
+{
+    std::string dir(PATH_MAX, '\0');
+    while (!getcwd(dir.data(), dir.size())) {
+        if (errno != ERANGE)
+            return "/";
+        dir.resize(dir.size() * 2);
+    }
+    dir.resize(dir.find('\0'));
+    return dir;
+}
+
+} // namespace
+
+bool IsNormalPath(std::string_view path)
+{
+    if (path.empty())
+        return true;
+    if (path.front() != '/')
+        return false;
+    if (path.size() == 1)
+        return true;
+    if (path.back() == '/')
+        return false;
+    // Every component must be a real name: not empty, ".", or "..".
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string NormalisePath(std::string_view path)
+{
+    if (IsNormalPath(path))
+        return std::string(path);
+    std::string whole;
+    if (path.front() != '/') {
+        whole = CurrentFolder();
+        whole += '/';
+    }
+    whole.append(path);
+
+    std::vector<std::string_view> parts;
+    std::string_view rest(whole);
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            // Above the root is the root.
+            if (!parts.empty())
+                parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    if (parts.empty())
+        return "/";
+    std::string out;
+    out.reserve(whole.size());
+    for (std::string_view part : parts) {
+        out += '/';
+        out.append(part);
+    }
+    return out;
+}
+
+bool SamePath(std::string_view a, std::string_view b)
+{
+    if (a == b)
+        return true;
+    if (IsNormalPath(a) && IsNormalPath(b))
+        return false;
+    return NormalisePath(a) == NormalisePath(b);
+}
