@@ -20,7 +20,7 @@ test_pkgs=(
   xdotool trayer xfconf
   pcmanfm pcmanfm-qt caja nemo xfdesktop4 gnome-settings-daemon-common gsettings-desktop-schemas
   xfwm4
-  libjpeg-turbo-progs feh hyperfine
+  libjpeg-turbo-progs feh hyperfine xwallpaper python3
   dpkg-dev file man-db desktop-file-utils appstream shared-mime-info
   e2fsprogs mount
 )

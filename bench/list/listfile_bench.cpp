@@ -6,9 +6,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,5 +71,51 @@ void BM_ReadList(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 BENCHMARK(BM_ReadList)->ArgName("dontTest")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The floor the reader is measured against: the same file parsed by plain C
+// (one read, strtol for the numbers, a malloc'd copy of each path), without
+// the existence test.
+struct PlainEntry {
+    long values[9];
+    char* path;
+};
+
+void BM_PlainCParse(benchmark::State& state)
+{
+    ListFixture& f = Fixture();
+    for (auto _ : state) {
+        FILE* file = std::fopen(f.list.m_FileName.c_str(), "rb");
+        std::fseek(file, 0, SEEK_END);
+        const long size = std::ftell(file);
+        std::fseek(file, 0, SEEK_SET);
+        char* text = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));
+        const size_t got = std::fread(text, 1, static_cast<size_t>(size), file);
+        std::fclose(file);
+        text[got] = '\0';
+        std::vector<PlainEntry> entries;
+        char* p = std::strchr(text, '\n') + 1; // the version line
+        while (*p) {
+            char* nl = std::strchr(p, '\n');
+            PlainEntry e;
+            for (long& v : e.values)
+                v = std::strtol(p, &p, 10);
+            ++p;
+            const size_t len = static_cast<size_t>(nl - p - 1); // without CR
+            e.path = static_cast<char*>(std::malloc(len + 1));
+            std::memcpy(e.path, p, len);
+            e.path[len] = '\0';
+            entries.push_back(e);
+            p = nl + 1;
+        }
+        if (entries.size() != kEntries)
+            state.SkipWithError("entries lost");
+        for (PlainEntry& e : entries)
+            std::free(e.path);
+        std::free(text);
+        benchmark::DoNotOptimize(entries);
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_PlainCParse)->Unit(benchmark::kMillisecond);
 
 } // namespace

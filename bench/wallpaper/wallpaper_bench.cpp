@@ -1,5 +1,5 @@
 // One wallpaper change inside the running program: a JPEG entry through
-// ApplyEntry onto the X11 root window of $DISPLAY, in full-colour mode.
+// ApplyEntry onto the X11 root window of $DISPLAY.
 // run.sh makes the pictures, starts the X server and times feh beside it.
 
 #include "engine/applier.h"
@@ -20,7 +20,8 @@ std::string PhotoDir()
     return dir ? dir : ".";
 }
 
-// args: picture (0: 1920x1080, 1: 6000x4000), tile mode (0 centre, 1 tile, 3 stretch)
+// args: picture (0: 1920x1080, 1: 6000x4000), tile mode (0 centre, 1 tile, 3 stretch),
+// JPEG mode (0 full colour, 2 236 colours)
 void BM_ApplyJpeg(benchmark::State& state)
 {
     const char* names[] = {"photo-1920x1080.jpg", "photo-6000x4000.jpg"};
@@ -33,7 +34,7 @@ void BM_ApplyJpeg(benchmark::State& state)
     entry.m_Path = path;
     entry.m_ImageType = kImageTypeJpeg;
     entry.m_TileMode = static_cast<int>(state.range(1));
-    SetJpegQuantize(0);
+    SetJpegQuantize(static_cast<int>(state.range(2)));
     for (auto _ : state) {
         const ApplyResult r = ApplyEntry(entry, 0, 0, 0);
         if (!r.changed) {
@@ -43,8 +44,8 @@ void BM_ApplyJpeg(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ApplyJpeg)
-    ->ArgNames({"photo", "mode"})
-    ->ArgsProduct({{0, 1}, {0, 1, 3}})
+    ->ArgNames({"photo", "mode", "quantize"})
+    ->ArgsProduct({{0, 1}, {0, 1, 3}, {0, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -62,8 +62,11 @@ bool ConvertedOne(const Conversion& kind, const std::string& source, const std::
 // the temporary BMP name, so a failure leaves the previous picture (which the
 // desktop may still be reading) in place, and a link planted at that name is
 // replaced, never written through. A conversion cut short by a crash leaves
-// a temporary file that the next start removes.
-bool ConvertToTempBmp(const Conversion& kind, const std::string& source, const std::string& target)
+// a temporary file that the next start removes. The previous picture is
+// moved aside rather than renamed over (see retireOld); *retired names it,
+// for removal once the desktop shows the new one.
+bool ConvertToTempBmp(const Conversion& kind, const std::string& source, const std::string& target,
+                      std::string* retired)
 {
     platform::AtomicFileWriter scratch;
     platform::AtomicWriteOptions options;
@@ -71,12 +74,16 @@ bool ConvertToTempBmp(const Conversion& kind, const std::string& source, const s
     options.keepAttributes = false;
     options.refuseReadOnly = false;
     options.durable = false;
+    options.retireOld = true;
     if (!scratch.Open(target, options))
         return false;
     if (!ConvertedOne(kind, source, scratch.TempPath()) ||
         !LooksLikeCompleteBmp(scratch.TempPath()))
         return false;
-    return scratch.Commit();
+    if (!scratch.Commit())
+        return false;
+    *retired = scratch.RetiredPath();
+    return true;
 }
 
 } // namespace
@@ -146,8 +153,9 @@ ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, i
     }
 
     std::string show = entry.m_Path;
+    std::string retired;
     if (kind) {
-        if (!ConvertToTempBmp(*kind, entry.m_Path, tempPath)) {
+        if (!ConvertToTempBmp(*kind, entry.m_Path, tempPath, &retired)) {
             result.message = kind->failure;
             result.caption = kErrorCaption;
             return result;
@@ -160,7 +168,11 @@ ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, i
     }
 
     DesktopOutcome outcome;
-    if (!SetDesktopWallpaper(show, mode, color, logon, &outcome))
+    const bool set = SetDesktopWallpaper(show, mode, color, logon, &outcome);
+    // The desktop has read the new picture (or never will): the old one goes
+    // now, without holding up the rest of the change.
+    platform::RemoveFileInBackground(std::move(retired));
+    if (!set)
         return result;
     result.changed = outcome.shown;
     result.message = outcome.message;

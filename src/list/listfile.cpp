@@ -10,13 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,10 +54,12 @@ int Atoi(std::string_view s)
 
 enum class MissingMode { Ask, KeepAll, RemoveAll };
 
+// The fields of one line; path points into the line.
 struct ParsedLine {
     bool versionLine = false;
-    // Set when the line is a valid entry.
-    std::optional<CWallpaperEntry> entry;
+    bool entry = false;
+    int values[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::string_view path;
 };
 
 // One line without its line feed; version: the version line came before.
@@ -61,8 +67,8 @@ ParsedLine ParseLine(std::string_view line, bool version)
 {
     ParsedLine parsed;
     // A path cannot hold a NUL byte; the line ends there.
-    if (size_t nul = line.find('\0'); nul != std::string_view::npos)
-        line = line.substr(0, nul);
+    if (const void* nul = std::memchr(line.data(), '\0', line.size()))
+        line = line.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - line.data()));
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     if (line.substr(0, kVersionLength) == std::string_view(kListVersionLine, kVersionLength)) {
@@ -70,7 +76,7 @@ ParsedLine ParseLine(std::string_view line, bool version)
         return parsed;
     }
 
-    int values[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    int* values = parsed.values;
     const int count = version ? 9 : 8;
     size_t pos = 0;
     for (int i = 0; i < count; ++i) {
@@ -86,15 +92,41 @@ ParsedLine ParseLine(std::string_view line, bool version)
     // The path starts right after the one blank that ends the last number.
     if (pos == line.size())
         return parsed;
-    std::string_view path = line.substr(pos + 1);
+    parsed.path = line.substr(pos + 1);
 
-    const int width = values[0], height = values[1], size = values[2], bpp = values[3];
+    const int width = values[0], height = values[1], bpp = values[3];
     // A size of 0 is a real value: pictures under 8 bits per pixel have it.
-    if (path.empty() || width == 0 || height == 0 || bpp == 0)
-        return parsed;
-    parsed.entry.emplace(std::string(path), width, height, size, bpp, values[4],
-                         static_cast<uint32_t>(values[5]), values[6], values[7], values[8]);
+    parsed.entry = !parsed.path.empty() && width != 0 && height != 0 && bpp != 0;
     return parsed;
+}
+
+// Whether each entry's file exists. A long list is looked up on a few
+// threads: each access() walks the whole path, and at start-up the window
+// waits for all of them.
+std::vector<char> FilesExist(const std::vector<CWallpaperEntry>& entries)
+{
+    std::vector<char> exists(entries.size(), 0);
+    auto work = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            exists[i] = access(entries[i].m_Path.c_str(), F_OK) == 0;
+    };
+    constexpr size_t kPerThread = 4096;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>({8, cores, entries.size() / kPerThread + 1});
+    std::vector<std::thread> pool;
+    const size_t chunk = (entries.size() + threads - 1) / threads;
+    size_t done = chunk; // the first chunk is this thread's own
+    try {
+        for (size_t t = 1; t < threads; ++t, done += chunk)
+            pool.emplace_back(work, done, std::min(done + chunk, entries.size()));
+    } catch (const std::system_error&) {
+        // No more threads to be had: the rest is looked up here.
+        work(done, entries.size());
+    }
+    work(0, std::min(chunk, entries.size()));
+    for (std::thread& t : pool)
+        t.join();
+    return exists;
 }
 
 class ListReader {
@@ -103,23 +135,39 @@ public:
         : m_List(list), m_Hooks(hooks), m_Mode(dontTest ? MissingMode::KeepAll : MissingMode::Ask)
     {}
 
+    // At most this many entries will come.
+    void Reserve(size_t lines) { m_Entries.reserve(lines); }
+
     // One line without its line feed.
     void Line(std::string_view line)
     {
-        ParsedLine parsed = ParseLine(line, m_Version);
-        if (parsed.versionLine) {
+        const ParsedLine p = ParseLine(line, m_Version);
+        if (p.versionLine) {
             m_Version = true;
             return;
         }
-        if (!parsed.entry)
+        if (!p.entry)
             return;
-        if (!Keep(parsed.entry->m_Path))
-            return;
-        m_List.Add(std::move(*parsed.entry));
+        const int* v = p.values;
+        m_Entries.emplace_back(std::string(p.path), v[0], v[1], v[2], v[3], v[4],
+                               static_cast<uint32_t>(v[5]), v[6], v[7], v[8]);
     }
 
+    // Looks for the files (asking about the missing ones in list order),
+    // adds the kept entries and finds the current wallpaper among them.
     void Finish()
     {
+        std::vector<char> exists;
+        if (m_Mode != MissingMode::KeepAll)
+            exists = FilesExist(m_Entries);
+        m_List.Reserve(m_List.GetCount() + static_cast<int>(m_Entries.size()));
+        for (size_t i = 0; i < m_Entries.size(); ++i) {
+            if (!exists.empty() && !exists[i] && !KeepMissing(m_Entries[i].m_Path))
+                continue;
+            m_List.Add(std::move(m_Entries[i]));
+        }
+        m_Entries.clear();
+
         if (!m_Hooks.desktopWallpaper)
             return;
         const std::string wallpaper = NormalisePath(m_Hooks.desktopWallpaper());
@@ -130,9 +178,10 @@ public:
     }
 
 private:
-    bool Keep(const std::string& path)
+    // An entry whose file is gone: kept, or dropped, as the user answers.
+    bool KeepMissing(const std::string& path)
     {
-        if (m_Mode == MissingMode::KeepAll || access(path.c_str(), F_OK) == 0)
+        if (m_Mode == MissingMode::KeepAll)
             return true;
         m_List.m_Modified = 1;
         if (m_Mode == MissingMode::RemoveAll)
@@ -158,7 +207,29 @@ private:
     const ListReadHooks& m_Hooks;
     MissingMode m_Mode;
     bool m_Version = false;
+    std::vector<CWallpaperEntry> m_Entries;
 };
+
+// Every line of text into the reader, which is told first how many lines
+// there are at most.
+void ReadLines(ListReader& reader, std::string_view text)
+{
+    size_t lines = 1;
+    for (const char *p = text.data(), *end = text.data() + text.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p)
+        ++lines;
+    reader.Reserve(lines);
+    while (!text.empty()) {
+        const void* nl = std::memchr(text.data(), '\n', text.size());
+        if (!nl) {
+            reader.Line(text);
+            break;
+        }
+        const size_t len = static_cast<size_t>(static_cast<const char*>(nl) - text.data());
+        reader.Line(text.substr(0, len));
+        text.remove_prefix(len + 1);
+    }
+}
 
 void AppendNumber(std::string& out, long long value)
 {
@@ -174,13 +245,7 @@ void ReadListText(CWallpaperList& list, std::string_view text, bool dontTest,
                   const ListReadHooks& hooks)
 {
     ListReader reader(list, dontTest, hooks);
-    while (!text.empty()) {
-        const size_t nl = text.find('\n');
-        reader.Line(text.substr(0, nl));
-        if (nl == std::string_view::npos)
-            break;
-        text.remove_prefix(nl + 1);
-    }
+    ReadLines(reader, text);
     reader.Finish();
 }
 
@@ -189,7 +254,7 @@ namespace {
 bool MakesAList(std::string_view line)
 {
     const ParsedLine parsed = ParseLine(line, false);
-    return parsed.versionLine || parsed.entry.has_value();
+    return parsed.versionLine || parsed.entry;
 }
 
 // Whether the file holds one line that makes it a list, read in blocks so
@@ -248,18 +313,26 @@ ListReadResult ReadListFile(CWallpaperList& list, const std::string& path, bool 
         std::fclose(f);
         return isList || readError ? ListReadResult::CannotOpen : ListReadResult::NotAList;
     }
-    ListReader reader(list, dontTest, hooks);
-    char* line = nullptr;
-    size_t capacity = 0;
-    ssize_t n;
-    while ((n = getline(&line, &capacity, f)) > 0) {
-        std::string_view view(line, static_cast<size_t>(n));
-        if (view.back() == '\n')
-            view.remove_suffix(1);
-        reader.Line(view);
+    // The whole file in one buffer, parsed in one pass.
+    std::string text;
+    text.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+    size_t got = 0;
+    for (;;) {
+        if (got == text.size())
+            text.resize(std::max<size_t>(text.size() * 2, 65536));
+        const size_t n = std::fread(text.data() + got, 1, text.size() - got, f);
+        got += n;
+        if (n == 0)
+            break;
     }
-    std::free(line);
+    const bool readError = std::ferror(f) != 0;
     std::fclose(f);
+    if (readError)
+        return ListReadResult::CannotOpen;
+    text.resize(got);
+    ListReader reader(list, dontTest, hooks);
+    ReadLines(reader, text);
+    text = std::string();
     reader.Finish();
     return ListReadResult::Read;
 }

@@ -6,6 +6,7 @@
 
 #include "list/wallpaperentry.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ public:
     const CWallpaperEntry& GetAt(int index) const { return m_Entries[static_cast<size_t>(index)]; }
     // New entries are default entries; a count of 0 (or less) empties the list.
     void SetCount(int count);
+    // Room for count entries without moving them again.
+    void Reserve(int count) { m_Entries.reserve(static_cast<size_t>(std::max(count, 0))); }
     void Add(const CWallpaperEntry& entry);
     void Add(CWallpaperEntry&& entry);
     // Grows the list with default entries first when index is past the end.

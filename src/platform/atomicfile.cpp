@@ -12,10 +12,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 
@@ -229,6 +233,8 @@ bool AtomicFileWriter::Open(const std::string& path, const AtomicWriteOptions& o
         return SetError(error, "No file name", ENOENT);
     m_Target = options.followLinks ? ResolveLinks(path) : path;
     m_Durable = options.durable;
+    m_RetireOld = options.retireOld;
+    m_RetiredPath.clear();
 
     struct stat st {};
     const bool exists = stat(m_Target.c_str(), &st) == 0;
@@ -294,8 +300,13 @@ bool AtomicFileWriter::Commit(std::string* error)
     int err = m_Errno;
     if (err == 0 && m_Durable && fsync(m_Fd) != 0)
         err = errno;
-    if (err == 0 && rename(m_TempPath.c_str(), m_Target.c_str()) != 0)
+    if (err == 0 && m_RetireOld)
+        Retire();
+    if (err == 0 && rename(m_TempPath.c_str(), m_Target.c_str()) != 0) {
         err = errno;
+        if (!m_RetiredPath.empty() && rename(m_RetiredPath.c_str(), m_Target.c_str()) == 0)
+            m_RetiredPath.clear();
+    }
     if (err != 0) {
         Discard();
         return SetError(error, "Cannot write " + m_Target, err);
@@ -309,6 +320,67 @@ bool AtomicFileWriter::Commit(std::string* error)
     if (m_Durable)
         SyncFolder(folder);
     return true;
+}
+
+void AtomicFileWriter::Retire()
+{
+    // A name of the same form as the temporary file's, with its last digits
+    // changed, so that a crash before the removal leaves nothing the next
+    // start does not clear.
+    const size_t dash = m_TempPath.rfind('-');
+    if (dash == std::string::npos)
+        return;
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(random()));
+        std::string retired = m_TempPath.substr(0, dash + 1) + hex + kSuffix;
+        if (retired == m_TempPath)
+            continue;
+        // RENAME_NOREPLACE: never over a file that happens to carry the name.
+        if (renameat2(AT_FDCWD, m_Target.c_str(), AT_FDCWD, retired.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            m_RetiredPath = std::move(retired);
+            return;
+        }
+        if (errno != EEXIST)
+            return; // nothing there (ENOENT), or the plain rename will do
+    }
+}
+
+namespace {
+
+std::mutex g_RemovalMutex;
+std::condition_variable g_RemovalDone;
+int g_PendingRemovals = 0;
+
+} // namespace
+
+void RemoveFileInBackground(std::string path)
+{
+    if (path.empty())
+        return;
+    {
+        std::lock_guard lock(g_RemovalMutex);
+        ++g_PendingRemovals;
+    }
+    auto remove = [](const std::string& p) {
+        unlink(p.c_str());
+        std::lock_guard lock(g_RemovalMutex);
+        --g_PendingRemovals;
+        g_RemovalDone.notify_all();
+    };
+    try {
+        std::thread(remove, path).detach();
+    } catch (const std::system_error&) {
+        remove(path);
+    }
+}
+
+void WaitForBackgroundRemovals()
+{
+    std::unique_lock lock(g_RemovalMutex);
+    g_RemovalDone.wait(lock, [] { return g_PendingRemovals == 0; });
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view contents,

@@ -36,6 +36,12 @@ struct AtomicWriteOptions {
     // program makes again at will (the converted wallpaper), where the
     // flush would only slow every change down.
     bool durable = true;
+    // Move an existing target aside before the new file takes its name, and
+    // leave it there for the caller (RetiredPath) to remove when it suits.
+    // Renaming over a large file frees its blocks inside the rename, and on
+    // ext4 makes the new file's data go to the disk at once, which every
+    // later fsync (the settings file's) then waits for.
+    bool retireOld = false;
 };
 
 class AtomicFileWriter {
@@ -55,6 +61,9 @@ public:
     const std::string& TempPath() const { return m_TempPath; }
     // The file that Commit() replaces: the path, or where its links lead.
     const std::string& Target() const { return m_Target; }
+    // After Commit with retireOld: where the old file went, or empty when
+    // there was none.
+    const std::string& RetiredPath() const { return m_RetiredPath; }
 
     // Writes all of it, or fails; the first failure sticks.
     bool Write(const void* data, size_t size);
@@ -64,12 +73,24 @@ public:
     void Discard();
 
 private:
+    void Retire();
+
     std::string m_Target;
     std::string m_TempPath;
+    std::string m_RetiredPath;
     int m_Fd = -1;
     int m_Errno = 0;
     bool m_Durable = true;
+    bool m_RetireOld = false;
 };
+
+// Removes a file on a thread of its own, so that freeing a large file's
+// blocks does not hold up the caller. A removal cut short by the end of the
+// process leaves a temporary name that the next start clears.
+void RemoveFileInBackground(std::string path);
+// Until every removal started above has finished (for tests and tools that
+// look at the folder right after a change).
+void WaitForBackgroundRemovals();
 
 bool WriteFileAtomically(const std::string& path, std::string_view contents,
                          const AtomicWriteOptions& options = {}, std::string* error = nullptr);

@@ -72,8 +72,10 @@ protected:
         return e;
     }
     std::string DataFile(const std::string& name) const { return platform::DataDir() + "/" + name; }
+    // What the data folder holds once the old pictures' removals are done.
     std::vector<std::string> DataFolder() const
     {
+        platform::WaitForBackgroundRemovals();
         std::vector<std::string> names;
         for (const auto& f : std::filesystem::directory_iterator(platform::DataDir()))
             names.push_back(f.path().filename().string());
@@ -282,6 +284,7 @@ std::string WriteNoiseJpeg(const std::string& path, int width, int height)
 
 std::vector<std::string> OurTempFiles(const std::string& folder)
 {
+    platform::WaitForBackgroundRemovals();
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(folder))
         if (platform::ParseTempName(e.path().filename().string()))

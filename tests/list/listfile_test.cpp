@@ -282,6 +282,30 @@ TEST_F(MissingFiles, LeaveAllStopsAsking)
     EXPECT_EQ(m_Asked, (Names{"gone1.bmp", "gone2.bmp"}));
 }
 
+// A list long enough that the files are looked up on several threads: the
+// questions still come in list order, and each answer applies to its entry.
+TEST_F(MissingFiles, LongListAsksInListOrder)
+{
+    m_Text.clear();
+    std::vector<std::string> expectedAsked, expectedKept;
+    for (int i = 0; i < 20000; ++i) {
+        const bool gone = i % 997 == 3;
+        const std::string name =
+            (gone ? "gone" : "here1") + std::string(gone ? std::to_string(i) : "");
+        m_Text += "1 1 1 8 2 0 1 1 0 " + m_Dir.file(gone ? name + ".bmp" : "here1.bmp") + "\r\n";
+        if (gone)
+            expectedAsked.push_back(name + ".bmp");
+        // Every other missing entry is removed.
+        if (!gone || expectedAsked.size() % 2 == 0)
+            expectedKept.push_back(gone ? name + ".bmp" : "here1.bmp");
+    }
+    std::vector<int> answers;
+    for (size_t i = 0; i < expectedAsked.size(); ++i)
+        answers.push_back(i % 2 == 0 ? kMissingRemove : kMissingLeave);
+    EXPECT_EQ(Read(answers), expectedKept);
+    EXPECT_EQ(m_Asked, expectedAsked);
+}
+
 TEST_F(MissingFiles, NoQuestionKeepsButMarks)
 {
     ReadListText(m_List, kV + m_Text, false, {});
