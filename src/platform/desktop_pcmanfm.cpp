@@ -6,11 +6,11 @@
 
 #include "platform/composedpicture.h"
 #include "platform/desktop_backends.h"
+#include "platform/desktopcommand.h"
 #include "platform/desktopwindow.h"
 #include "platform/shownfile.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 
 #include <unistd.h>
@@ -18,8 +18,6 @@
 namespace platform {
 
 namespace {
-
-constexpr int kTimeoutMs = 5000;
 
 struct Program {
     const char* name;    // as in TAVREL32_DESKTOP
@@ -110,27 +108,8 @@ public:
 private:
     bool Run(const QStringList& args, std::string* why) const
     {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QString::fromLatin1(m_Program.command), args);
-        if (!process.waitForStarted(kTimeoutMs)) {
-            *why = std::string(m_Program.command) +
-                   " cannot be run: " + process.errorString().toStdString();
-            return false;
-        }
-        if (!process.waitForFinished(kTimeoutMs)) {
-            process.kill();
-            process.waitForFinished();
-            *why = std::string(m_Program.command) + " did not answer";
-            return false;
-        }
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-            const QString out = QString::fromUtf8(process.readAll()).trimmed();
-            *why = std::string(m_Program.command) + " refused the wallpaper" +
-                   (out.isEmpty() ? std::string() : ": " + out.toStdString());
-            return false;
-        }
-        return true;
+        return RunDesktopCommand(QString::fromLatin1(m_Program.command), args, m_Program.command,
+                                 why);
     }
 
     Program m_Program;

@@ -10,6 +10,7 @@
 
 #include "platform/desktop_backends.h"
 #include "platform/desktopcolor.h"
+#include "platform/desktopcommand.h"
 #include "platform/paths.h"
 #include "platform/shownfile.h"
 
@@ -183,26 +184,7 @@ public:
 private:
     static bool Run(const QStringList& args, std::string* why)
     {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("swaymsg"), args);
-        if (!process.waitForStarted(kTimeoutMs)) {
-            *why = "swaymsg cannot be run: " + process.errorString().toStdString();
-            return false;
-        }
-        if (!process.waitForFinished(kTimeoutMs)) {
-            process.kill();
-            process.waitForFinished();
-            *why = "swaymsg did not answer";
-            return false;
-        }
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-            const QString out = QString::fromUtf8(process.readAll()).trimmed();
-            *why = "sway refused the wallpaper" +
-                   (out.isEmpty() ? std::string() : ": " + out.toStdString());
-            return false;
-        }
-        return true;
+        return RunDesktopCommand(QStringLiteral("swaymsg"), args, "sway", why);
     }
 
     ShownFile m_Shown;
