@@ -11,6 +11,7 @@ memory (max RSS) of the program's run. compare.sh sets up the X server and
 the pictures."""
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -74,7 +75,6 @@ def main():
                 run([prog, "/N", lst], env)
                 settings = f"{work}/config/tavrel32/settings.reg"
                 text = open(settings, encoding="latin-1").read()
-                import re
                 text = re.sub(r'("JpegQuantize"=dword:)[0-9a-fA-F]+', rf'\g<1>{quantize:08x}', text)
                 open(settings, "w", encoding="latin-1").write(text)
                 times = {"xw": [], "feh": [], "n": [], "in": []}

@@ -7,19 +7,7 @@
 set -eu
 build="$(cd "${1:?build folder}" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
-work="$(mktemp -d /tmp/tavrel32-wallpaper-bench-XXXXXX)"
-trap 'kill "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
-
-photos="${TAVREL32_BENCH_PHOTOS:-$work}"
-"$here/make-photos.sh" "$photos"
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1920x1080x24 2>/dev/null &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-export HOME="$work"
+. "$here/screen.sh" tavrel32-wallpaper-bench
 
 ninja -C "$build" wallpaper_bench >/dev/null
 TAVREL32_BENCH_PHOTOS="$photos" "$build/bench/wallpaper/wallpaper_bench" --benchmark_repetitions=5 \
