@@ -195,7 +195,6 @@ int CImageObject::Save(const std::string& path, int type) const
     // BMP has no 2-bit form that readers accept: such pictures (2-bit
     // palette PNGs) are written at 4 bits per pixel with the same palette.
     const int outDepth = m_Depth == 2 ? 4 : m_Depth;
-    const size_t stride = Stride();
     const size_t outStride = (static_cast<size_t>(m_Width) * outDepth + 7) / 8;
     const size_t rowBytes = (outStride + 3) & ~size_t(3);
     if (rowBytes > UINT32_MAX)
