@@ -12,12 +12,13 @@ int MergeScanResults(CWallpaperList& list, const CWallpaperList& results,
         const CWallpaperEntry& found = results.GetAt(i);
         if (FindEntryByPath(list, found.m_Path) >= 0)
             continue;
-        list.Add(found);
         list.m_Modified = 1;
-        if (!list.GetAt(list.GetCount() - 1).IsInfoKnown()) {
-            list.RemoveAt(list.GetCount() - 1, 1);
+        // Decided before the entry goes in: taking one out again (or any
+        // writable access) would drop the list's path index, and every
+        // later lookup would rebuild it.
+        if (!found.IsInfoKnown())
             continue;
-        }
+        list.Add(found);
         ++added;
     }
     return added;
