@@ -315,8 +315,9 @@ TEST_F(ProgramProcess, ASecondStartHandsItsListToTheRunningProgram)
     ASSERT_TRUE(WaitUntilAnswering());
     EXPECT_EQ(SecondStart(env, lists, {QStringLiteral("handed.wpr")}), 0);
     EXPECT_EQ(SecondStart(env, lists, {QStringLiteral("notes.txt")}), 0);
-    QThread::msleep(1500);
-    ASSERT_EQ(m_Process.state(), QProcess::Running);
+    // An answer comes once the loop has run past the posted opening.
+    ASSERT_TRUE(WaitUntilAnswering());
+    QThread::msleep(500);
     ::kill(pid_t(m_Process.processId()), SIGTERM);
     ASSERT_GE(EndsWithin(3000), 0);
     EXPECT_TRUE(
