@@ -34,11 +34,17 @@ void OnSignal(int)
 
 // The restore message carries the activation token of the start that sent
 // it, so that the running instance may raise its window on the user's behalf.
+QByteArray ActivationToken()
+{
+    const QByteArray token = platform::StartupActivationToken();
+    return token.contains('\n') || token.contains(' ') ? QByteArray() : token;
+}
+
 QByteArray RestoreMessage(const char* message)
 {
     QByteArray m(message);
-    const QByteArray token = platform::StartupActivationToken();
-    if (!token.isEmpty() && !token.contains('\n') && !token.contains(' '))
+    const QByteArray token = ActivationToken();
+    if (!token.isEmpty())
         m += ' ' + token;
     return m;
 }
@@ -104,11 +110,21 @@ int CWallpaperApp::Run(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("tavrel32"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A running instance comes back and this start ends; its command line is
-    // not looked at.
+    // A running instance comes back and this start ends; a list it names is
+    // handed over (not that of a /N run, which would not keep it), the
+    // rest of its command line is not looked at.
     platform::SingleInstance instance;
-    switch (instance.Start(RestoreMessage(platform::kRestoreMessage))) {
+    const QByteArray first =
+        cl.listPath.empty() || cl.changeAndExit
+            ? RestoreMessage(platform::kRestoreMessage)
+            : platform::OpenListMessage(QByteArray::fromStdString(cl.listPath), ActivationToken());
+    switch (instance.Start(first)) {
     case platform::SingleInstance::Role::Secondary:
+        if (instance.reply() != "OK") {
+            std::fprintf(stderr, "tavrel32: the running program answered: %s\n",
+                         instance.reply().constData());
+            return 1;
+        }
         return 0;
     case platform::SingleInstance::Role::Failed:
         // A second full instance would fight the first over the desktop and
@@ -128,6 +144,12 @@ int CWallpaperApp::Run(int argc, char** argv)
                 // A change may show a message box, so it is posted and the sender
                 // gets its answer at once; Suspend and Resume look at the state now,
                 // so that two of them in a row cannot cancel each other.
+                QByteArray handed, handedToken;
+                if (platform::ParseOpenListMessage(msg, &handed, &handedToken)) {
+                    dlg.OnRestoreWindow(handedToken);
+                    dlg.OpenHandedList(handed.toStdString());
+                    return;
+                }
                 const int space = msg.indexOf(' ');
                 const QByteArray name = space < 0 ? msg : msg.left(space);
                 const QByteArray token = space < 0 ? QByteArray() : msg.mid(space + 1);

@@ -5,6 +5,7 @@
 #include "list/listfile.h"
 #include "listui/filenotfounddlg.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -197,8 +198,11 @@ void CWallpaperDlg::OnOpen()
         dlg.setDirectory(QFile::decodeName(QByteArray::fromStdString(m_Settings.LastOpenDir)));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
-    const std::string path = QFile::encodeName(dlg.selectedFiles().constFirst()).toStdString();
+    OpenListPath(QFile::encodeName(dlg.selectedFiles().constFirst()).toStdString());
+}
 
+bool CWallpaperDlg::OpenListPath(const std::string& path)
+{
     // Read aside first: a file that cannot be read leaves the list in use as
     // it was instead of an empty list bound to that file, which the next
     // Save would write over it.
@@ -221,7 +225,7 @@ void CWallpaperDlg::OnOpen()
                         this);
         box.setTextFormat(Qt::PlainText);
         box.exec();
-        return;
+        return false;
     }
     m_List = std::move(read);
     // Entries dropped for missing files are no change to the file.
@@ -230,4 +234,38 @@ void CWallpaperDlg::OnOpen()
     FillListBox();
     UpdateTitle();
     m_Settings.LastOpenDir = FolderOfPath(path);
+    return true;
+}
+
+void CWallpaperDlg::OpenHandedList(const std::string& path)
+{
+    // A /N run has no window to open it in, and an ending one no time.
+    if (m_ChangeAndExit || m_Ending)
+        return;
+    m_HandedLists.push_back(path);
+    if (!m_HandOffScheduled) {
+        m_HandOffScheduled = true;
+        QTimer::singleShot(0, this, &CWallpaperDlg::OpenHandedLists);
+    }
+}
+
+void CWallpaperDlg::OpenHandedLists()
+{
+    // An open dialog (a sheet, a question, the list editor) works on the list
+    // in use: the list is replaced only once the user is done with it.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(200, this, &CWallpaperDlg::OpenHandedLists);
+        return;
+    }
+    m_HandOffScheduled = false;
+    if (m_HandedLists.empty() || m_Ending)
+        return;
+    const std::string path = m_HandedLists.front();
+    m_HandedLists.erase(m_HandedLists.begin());
+    if (AskSaveChanges())
+        OpenListPath(path);
+    if (!m_HandedLists.empty() && !m_HandOffScheduled) {
+        m_HandOffScheduled = true;
+        QTimer::singleShot(0, this, &CWallpaperDlg::OpenHandedLists);
+    }
 }

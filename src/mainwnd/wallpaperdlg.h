@@ -274,6 +274,21 @@ private:
     bool AskSaveChanges();
     // The Save As chooser; the chosen path, or empty when cancelled.
     std::string ChooseSaveAsPath();
+    // Reads the list at path in place of the one in use; a file that is no
+    // list or cannot be read is refused with a message and changes nothing.
+    bool OpenListPath(const std::string& path);
+    // Lists handed over by later starts, opened one after the other once no
+    // dialog is open.
+    std::vector<std::string> m_HandedLists;
+    bool m_HandOffScheduled = false;
+    void OpenHandedLists();
+
+public:
+    // A later start named this list (an absolute path): it is opened as
+    // Open would, after the save-changes question.
+    void OpenHandedList(const std::string& path);
+
+private:
 
     // ---- quick find (listui/quickfind.cpp) ----
 public:

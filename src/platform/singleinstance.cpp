@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace platform {
@@ -26,8 +27,9 @@ constexpr int kConnectMs = 1000;
 // right after it took the lock, so a longer silence means it hangs.
 constexpr int kLockWaitMs = 5000;
 constexpr int kReplyMs = 5000;
-// Messages are one line; anything longer is not ours.
-constexpr qint64 kMaxMessage = 4096;
+// Messages are one line; anything longer is not ours. The longest is a
+// hand-off: a path of up to PATH_MAX bytes, each percent-encoded, and a token.
+constexpr qint64 kMaxMessage = 3 * PATH_MAX + 1024;
 
 QByteArray ReadLine(QLocalSocket& s, int timeoutMs)
 {
@@ -64,6 +66,27 @@ std::string NormalizedDisplay(const std::string& display)
         if (c == '/')
             c = '_';
     return d;
+}
+
+QByteArray OpenListMessage(const QByteArray& absolutePath, const QByteArray& activationToken)
+{
+    QByteArray m = QByteArray(kOpenListMessage) + ' ' + absolutePath.toPercentEncoding("/");
+    if (!activationToken.isEmpty())
+        m += ' ' + activationToken;
+    return m;
+}
+
+bool ParseOpenListMessage(const QByteArray& message, QByteArray* path, QByteArray* activationToken)
+{
+    const QList<QByteArray> words = message.split(' ');
+    if (words.size() < 2 || words.size() > 3 || words[0] != kOpenListMessage)
+        return false;
+    const QByteArray decoded = QByteArray::fromPercentEncoding(words[1]);
+    if (!decoded.startsWith('/') || decoded.contains('\0') || decoded.size() >= PATH_MAX)
+        return false;
+    *path = decoded;
+    *activationToken = words.size() == 3 ? words[2] : QByteArray();
+    return true;
 }
 
 SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent)

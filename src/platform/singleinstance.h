@@ -70,4 +70,14 @@ std::string NormalizedDisplay(const std::string& display);
 // The message a second start sends to the first.
 inline constexpr char kRestoreMessage[] = "TavrelRestoreWindow";
 
+// A second start that names a list hands it over: the window comes back and
+// then opens that list. The path goes as the file system's bytes,
+// percent-encoded so that a space, a newline or a byte that is no UTF-8
+// cannot break the one-line message; the activation token, if any, follows.
+inline constexpr char kOpenListMessage[] = "TavrelOpenList";
+QByteArray OpenListMessage(const QByteArray& absolutePath, const QByteArray& activationToken);
+// False for a message that is no hand-off, or one whose path is not an
+// absolute path (empty, relative, with a NUL byte, or too long).
+bool ParseOpenListMessage(const QByteArray& message, QByteArray* path, QByteArray* activationToken);
+
 } // namespace platform

@@ -268,3 +268,60 @@ TEST_F(ProgramProcess, AListThatCannotBeSavedAtASignalIsKeptAsACopy)
 }
 
 } // namespace
+
+namespace {
+
+// A second start of the program with these arguments from this folder; its
+// exit status, or -1 when it did not end.
+int SecondStart(const QProcessEnvironment& env, const QString& folder, const QStringList& args)
+{
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setWorkingDirectory(folder);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(kProgram, args);
+    if (!second.waitForFinished(15000))
+        return -1;
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+}
+
+} // namespace
+
+// Later starts hand their list to the running program: without one it only
+// comes back; a relative path is the second start's; a file that is no list
+// is refused and the list in use stays (the signal at the end answers the
+// box that says so, and the settings show the list the program kept).
+TEST_F(ProgramProcess, ASecondStartHandsItsListToTheRunningProgram)
+{
+    const std::string first = WriteList("first.wpr", {BrokenJpeg("a.jpg")});
+    std::filesystem::create_directories(File("lists"));
+    const std::string handed = WriteList("lists/handed.wpr", {BrokenJpeg("b.jpg")});
+    testenv::WriteFile(File("lists/notes.txt"), "Dear diary,\n");
+    StartProgram({QString::fromStdString(first)});
+    ASSERT_TRUE(WaitUntilAnswering());
+    const QProcessEnvironment env = m_Process.processEnvironment();
+    const QString lists = QString::fromStdString(File("lists"));
+
+    EXPECT_EQ(SecondStart(env, lists, {}), 0);
+    QThread::msleep(500);
+    ::kill(pid_t(m_Process.processId()), SIGTERM);
+    ASSERT_GE(EndsWithin(3000), 0);
+    std::string dataFile;
+    EXPECT_TRUE(
+        CRegistryKey(HKEY_CURRENT_USER, kProgramKey, false).ReadString("DataFile", dataFile));
+    EXPECT_EQ(dataFile, first) << "a start without a list changes nothing";
+
+    StartProgram({QString::fromStdString(first)});
+    ASSERT_TRUE(WaitUntilAnswering());
+    EXPECT_EQ(SecondStart(env, lists, {QStringLiteral("handed.wpr")}), 0);
+    EXPECT_EQ(SecondStart(env, lists, {QStringLiteral("notes.txt")}), 0);
+    // An answer comes once the loop has run past the posted opening.
+    ASSERT_TRUE(WaitUntilAnswering());
+    QThread::msleep(500);
+    ::kill(pid_t(m_Process.processId()), SIGTERM);
+    ASSERT_GE(EndsWithin(3000), 0);
+    EXPECT_TRUE(
+        CRegistryKey(HKEY_CURRENT_USER, kProgramKey, false).ReadString("DataFile", dataFile));
+    EXPECT_EQ(dataFile, handed);
+    EXPECT_EQ(testenv::ReadFile(File("lists/notes.txt")), "Dear diary,\n");
+}

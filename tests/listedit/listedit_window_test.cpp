@@ -8,6 +8,7 @@
 #include "platform/trash.h"
 #include "testenv.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -697,6 +698,58 @@ TEST_F(ListWindow, OpenRefusesAFileThatIsNoListAndSaveLeavesItAlone)
         EXPECT_EQ(testenv::ReadFile(other), text);
         EXPECT_EQ(testenv::ReadFile(bound).substr(0, 12), "@Version=1.1");
     }
+}
+
+// A list a later start handed over: the question about the list in use
+// comes first, a file that is no list is refused, and nothing happens while
+// a dialog is open.
+TEST_F(ListWindow, AHandedListIsOpenedAfterTheQuestionAndANonListIsRefused)
+{
+    const std::string a = Bmp("a.bmp");
+    // Not UTF-8: the path is the file system's bytes.
+    const std::string listFile = m_Dir.file("b\xff.wpr");
+    testenv::WriteFile(listFile, "@Version=1.1\n4 2 78 24 1 255 0 1 0 " + a + "\n");
+    Numbered(2);
+    List().m_Modified = 1;
+
+    ModalAnswerer cancel;
+    cancel.Press(QMessageBox::Cancel);
+    m_Dlg->OpenHandedList(listFile);
+    Settle(cancel);
+    ASSERT_EQ(cancel.Seen().size(), 1u);
+    EXPECT_EQ(cancel.Seen()[0].text, "Save changes to untitled?");
+    EXPECT_EQ(Order(), "0 1");
+
+    // Handed over while another question is open: it waits for the answer.
+    ModalAnswerer both;
+    both.Then([&](QWidget* box) {
+            m_Dlg->OpenHandedList(listFile);
+            // Answered later: time for a hand-off that did not wait to show
+            // its question.
+            QTimer::singleShot(300, box, [box] {
+                qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
+            });
+        })
+        .Press(QMessageBox::No);
+    m_Dlg->OnCommand(cmd::New);
+    Settle(both);
+    ASSERT_EQ(both.Seen().size(), 2u);
+    EXPECT_EQ(both.Seen()[1].text, "Save changes to untitled?");
+    EXPECT_EQ(Order(), "a.bmp");
+    EXPECT_EQ(List().m_FileName, listFile);
+    EXPECT_EQ(List().m_Modified, 0);
+
+    const std::string notes = m_Dir.file("notes.txt");
+    testenv::WriteFile(notes, "Dear diary,\n");
+    ModalAnswerer refused;
+    refused.Press(QMessageBox::Ok);
+    m_Dlg->OpenHandedList(notes);
+    Settle(refused);
+    ASSERT_EQ(refused.Seen().size(), 1u) << "an unmodified list goes without a question";
+    EXPECT_EQ(refused.Seen()[0].text.toStdString(), notes + " is not a Tavrel 32 wallpaper list.");
+    EXPECT_EQ(Order(), "a.bmp");
+    EXPECT_EQ(List().m_FileName, listFile);
+    EXPECT_EQ(testenv::ReadFile(notes), "Dear diary,\n");
 }
 
 TEST_F(ListWindow, StartWithAFileThatIsNoListIsUnnamedAndSaysWhy)

@@ -177,3 +177,45 @@ TEST(SingleInstance, ALockHeldByAProgramThatDoesNotAnswerFailsInsteadOfStartingA
 }
 
 } // namespace
+
+// A list handed to the running instance: the path's bytes come back as they
+// were, whatever they hold, and a message that names no absolute path is no
+// hand-off.
+TEST(SingleInstance, AHandedListPathKeepsItsBytesAndOnlyAbsolutePathsAreTaken)
+{
+    const QByteArray paths[] = {
+        "/home/u/lists/mine.wpr",
+        QByteArray("/home/u/Bilder \xe4\xff/a list%20.wpr"), // Latin-1 name, a space, a '%'
+        "/tmp/two\nlines.wpr",
+        "/" + QByteArray(4000, 'x'),
+    };
+    for (const QByteArray& path : paths) {
+        for (const QByteArray token : {QByteArray(), QByteArray("startup-id_42")}) {
+            const QByteArray m = platform::OpenListMessage(path, token);
+            EXPECT_FALSE(m.contains('\n'));
+            QByteArray back, backToken;
+            ASSERT_TRUE(platform::ParseOpenListMessage(m, &back, &backToken)) << m.toStdString();
+            EXPECT_EQ(back, path);
+            EXPECT_EQ(backToken, token);
+        }
+    }
+    for (const QByteArray bad :
+         {QByteArray("TavrelOpenList"), QByteArray("TavrelOpenList lists/rel.wpr"),
+          QByteArray("TavrelOpenList /a%00b.wpr"), QByteArray("TavrelOpenList /a b c"),
+          QByteArray("TavrelRestoreWindow /a.wpr"), "TavrelOpenList /" + QByteArray(5000, 'y')}) {
+        QByteArray path, token;
+        EXPECT_FALSE(platform::ParseOpenListMessage(bad, &path, &token)) << bad.toStdString();
+    }
+
+    // The longest hand-off still goes through the socket in one piece.
+    testenv::PrivateHome home;
+    QProcess first, second;
+    ASSERT_EQ(Start(first, "TavrelRestoreWindow"), QStringLiteral("primary"));
+    const QByteArray longest = platform::OpenListMessage("/" + QByteArray(4000, ' '), "token");
+    EXPECT_EQ(Start(second, longest.constData()), QStringLiteral("secondary OK"));
+    ASSERT_TRUE(first.waitForReadyRead(5000));
+    EXPECT_EQ(first.readLine().trimmed(), "got " + longest);
+    QProcess quit;
+    Start(quit, "quit");
+    EXPECT_TRUE(first.waitForFinished(5000));
+}
