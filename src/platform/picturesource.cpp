@@ -160,10 +160,19 @@ const uint8_t* CPictureSource::RowBytes(int y, std::vector<uint8_t>& scratch) co
         uint8_t* dst = scratch.data();
         const uint8_t* row = FileRow(y);
         switch (m_Bits) {
-        case 8:
-            for (int x = 0; x < m_Width; ++x)
+        case 8: {
+            int x = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                for (; x + 2 < m_Width; x += 2) {
+                    const uint64_t two =
+                        m_Colours[row[x]] | static_cast<uint64_t>(m_Colours[row[x + 1]]) << 24;
+                    std::memcpy(dst + 3 * x, &two, 8);
+                }
+            }
+            for (; x < m_Width; ++x)
                 std::memcpy(dst + 3 * x, m_ColourBytes[row[x]], 4);
             break;
+        }
         case 4:
             for (int x = 0; x < m_Width; ++x)
                 std::memcpy(dst + 3 * x,
