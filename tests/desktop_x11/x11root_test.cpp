@@ -471,6 +471,15 @@ TEST_F(X11RootTest, BrokenBitmapLeavesTheScreenAlone)
     EXPECT_EQ(r.message, "Unable to read BMP image");
     EXPECT_EQ(RootPixels(), before);
     EXPECT_EQ(RootPixmap("_XROOTPMAP_ID"), pixmap);
+
+    // A palette picture whose last rows are missing is read in place only
+    // when all its rows are there: this one fails as a whole.
+    std::string cut = MakeIndexedBmp({413, 301, 8, 256, 256, false, 0, false});
+    cut.resize(cut.size() - 1000);
+    ASSERT_TRUE(testenv::WriteFile(path, cut));
+    EXPECT_FALSE(ApplyEntry(e, 0, 0, 0).changed);
+    EXPECT_EQ(RootPixels(), before);
+    EXPECT_EQ(RootPixmap("_XROOTPMAP_ID"), pixmap);
 }
 
 TEST_F(X11RootTest, EachChangeFreesThePreviousPixmap)
