@@ -54,6 +54,7 @@ bool CPictureSource::Open(const std::string& path, std::string* why)
 
 void CPictureSource::SetColours(const std::vector<uint32_t>& palette)
 {
+    m_Grey = true;
     for (size_t i = 0; i < 256; ++i) {
         // An index past the colour table draws black, as the decoder does.
         const uint32_t c = i < palette.size() ? palette[i] & 0xffffff : 0;
@@ -62,6 +63,7 @@ void CPictureSource::SetColours(const std::vector<uint32_t>& palette)
         m_ColourBytes[i][1] = static_cast<uint8_t>(c >> 8);
         m_ColourBytes[i][2] = static_cast<uint8_t>(c >> 16);
         m_ColourBytes[i][3] = 0;
+        m_Grey = m_Grey && c == (c & 0xff) * 0x010101u;
     }
 }
 
@@ -153,6 +155,25 @@ const uint8_t* CPictureSource::RowBytes(int y, std::vector<uint8_t>& scratch) co
 {
     if (m_Kind == Kind::Direct)
         return FileRow(y);
+    if (m_Kind == Kind::Indexed && m_Grey) {
+        scratch.resize(static_cast<size_t>(m_Width));
+        uint8_t* dst = scratch.data();
+        const uint8_t* row = FileRow(y);
+        switch (m_Bits) {
+        case 8:
+            for (int x = 0; x < m_Width; ++x)
+                dst[x] = m_ColourBytes[row[x]][0];
+            break;
+        case 4:
+            for (int x = 0; x < m_Width; ++x)
+                dst[x] = m_ColourBytes[x & 1 ? row[x >> 1] & 0x0f : row[x >> 1] >> 4][0];
+            break;
+        default:
+            for (int x = 0; x < m_Width; ++x)
+                dst[x] = m_ColourBytes[(row[x >> 3] >> (7 - (x & 7))) & 1][0];
+        }
+        return dst;
+    }
     if (m_Kind == Kind::Indexed) {
         // Three bytes a pixel, each written as four: the fourth is the next
         // pixel's first, or the one spare byte at the end.
@@ -202,7 +223,7 @@ int CPictureSource::PixelBytes() const
     case Kind::Direct:
         return m_Bits / 8;
     case Kind::Indexed:
-        return 3;
+        return m_Grey ? 1 : 3;
     default:
         return 4;
     }

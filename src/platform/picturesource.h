@@ -35,7 +35,8 @@ public:
     void Read(int y, int x0, int n, uint32_t* out) const;
 
     // Row y whole as blue, green, red (and one unused byte when PixelBytes()
-    // is 4); `scratch` holds it when the row has to be unpacked.
+    // is 4; one grey byte when it is 1); `scratch` holds it when the row has
+    // to be unpacked.
     const uint8_t* RowBytes(int y, std::vector<uint8_t>& scratch) const;
     int PixelBytes() const;
 
@@ -62,6 +63,7 @@ private:
     std::vector<uint8_t> m_Indices;     // unpacked run-length data, top row first
     uint32_t m_Colours[256] = {};       // 0x00RRGGBB; black past the colour table
     uint8_t m_ColourBytes[256][4] = {}; // the same as blue, green, red, 0
+    bool m_Grey = false;                // every entry has red = green = blue
 };
 
 } // namespace platform

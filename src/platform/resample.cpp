@@ -160,6 +160,24 @@ void Resample(const ResampleSource& img, int outWidth, int outHeight,
         }
 
         uint32_t* dst = out(i);
+        if (pb == 1) {
+            // Grey: the three channels would be filtered alike, so one is.
+            if (outWidth == img.width) {
+                for (int x = 0; x < outWidth; ++x)
+                    dst[x] = line[x] * 0x010101u;
+                continue;
+            }
+            for (int x = 0; x < outWidth; ++x) {
+                const uint8_t* p = line + tx.first[x];
+                const int32_t* w = tx.weights.data() + tx.offset[x];
+                const int taps = tx.offset[x + 1] - tx.offset[x];
+                int32_t v = kWeightOne / 2;
+                for (int k = 0; k < taps; ++k)
+                    v += w[k] * p[k];
+                dst[x] = static_cast<uint32_t>(v >> kWeightBits) * 0x010101u;
+            }
+            continue;
+        }
         if (outWidth == img.width) {
             // A picture as wide as the monitor (the usual photo) needs no
             // filtering across.

@@ -405,6 +405,8 @@ TEST_F(X11RootTest, PalettePicturesShowAsTheirTrueColourTwin)
         {413, 301, 8, 256, 256, false, 0, true},
         {413, 301, 4, 16, 16, true, 0, false},
         {413, 301, 1, 2, 2, true, 0, true},
+        // As wide as the screen: stretched down only.
+        {kScreenW, 9, 4, 16, 16, true, 0, true},
         // Run-length data.
         {61, 45, 8, 100, 100, false, 1, false},
         {413, 301, 8, 256, 256, true, 1, true},
