@@ -2,8 +2,11 @@
 // README gives: bench_peakmem read|convert|apply FILE. "read" decodes a BMP
 // as the X11 desktop does, "convert" turns a JPEG, GIF or PNG into the
 // temporary wallpaper BMP, "apply" makes FILE the wallpaper through the
-// active desktop (TAVREL32_DESKTOP). Prints the peak before and after, in KB.
+// active desktop (TAVREL32_DESKTOP). A JPEG is converted in JPEGMODE (0 full
+// colour, 1 grayscale, 2 236 colours; 0 unless given). Prints the peak
+// before and after, in KB.
 
+#include "engine/applier.h"
 #include "engine/prepare.h"
 #include "image/bmp.h"
 #include "image/jpeg.h"
@@ -34,11 +37,13 @@ long PeakKb()
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s read|convert|apply FILE\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s read|convert|apply FILE [JPEGMODE]\n", argv[0]);
         return 2;
     }
     const std::string what = argv[1], path = argv[2];
+    const int jpegMode = argc == 4 ? std::atoi(argv[3]) : 0;
+    SetJpegQuantize(jpegMode);
     // The probe decodes a GIF or PNG whole: for "convert" the type comes from
     // the name, so only the conversion is measured.
     const std::string ext = path.size() > 4 ? path.substr(path.size() - 4) : "";
@@ -50,7 +55,7 @@ int main(int argc, char** argv)
         ok = ReadBmpFile(path).has_value();
     } else if (what == "convert") {
         const std::string out = "/tmp/peakmem-" + std::to_string(getpid()) + ".bmp";
-        ok = type == 2 ? ConvertJpegToBmp(path, out, 0) == 1
+        ok = type == 2 ? ConvertJpegToBmp(path, out, jpegMode) == 1
                        : ConvertImageToBmp(path, out, type == 3 ? 2 : 4) == 1;
         unlink(out.c_str());
     } else if (what == "apply") {

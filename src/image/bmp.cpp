@@ -28,13 +28,6 @@ uint32_t Le32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-std::optional<BmpPixels> Fail(std::string* error, const char* why)
-{
-    if (error)
-        *error = why;
-    return std::nullopt;
-}
-
 // One colour channel of a 16 or 32 bpp pixel, scaled to 8 bits.
 struct Channel {
     uint32_t mask = 0;
@@ -70,51 +63,57 @@ struct Layout {
     Channel red, green, blue;
 };
 
-class Picture {
+// Where decoded pixels go: 0xAARRGGBB colours, or for a palette picture
+// its colour indices, one byte each.
+template <typename Pixel> class Picture {
 public:
-    Picture(const Layout& layout, BmpPixels& out) : m_Layout(layout), m_Out(out) {}
+    Picture(const Layout& layout, std::vector<Pixel>& out) : m_Layout(layout), m_Out(out) {}
 
     // y counts file rows, the bottom row first unless the picture is top-down.
-    uint32_t* Row(int64_t y)
+    Pixel* Row(int64_t y)
     {
         int64_t top = m_Layout.topDown ? y : m_Layout.height - 1 - y;
-        return m_Out.argb.data() + size_t(top) * size_t(m_Layout.width);
+        return m_Out.data() + size_t(top) * size_t(m_Layout.width);
     }
-    uint32_t Colour(uint32_t index) const
+    Pixel Colour(uint32_t index) const
     {
-        return index < m_Layout.palette.size() ? m_Layout.palette[index] : 0xff000000u;
+        if constexpr (sizeof(Pixel) == 1)
+            return Pixel(index);
+        else
+            return index < m_Layout.palette.size() ? m_Layout.palette[index] : 0xff000000u;
     }
 
 private:
     const Layout& m_Layout;
-    BmpPixels& m_Out;
+    std::vector<Pixel>& m_Out;
 };
 
-void DecodeRow(const Layout& l, const uint8_t* s, uint32_t* d, const Picture& picture)
+template <typename Pixel>
+void DecodeRow(const Layout& l, const uint8_t* s, Pixel* d, const Picture<Pixel>& picture)
 {
-    switch (l.bpp) {
-    case 1:
-    case 4:
-    case 8: {
+    if (l.bpp <= 8) {
         const int perByte = 8 / l.bpp;
         const uint32_t mask = (1u << l.bpp) - 1;
         for (int64_t x = 0; x < l.width; ++x) {
             int shift = 8 - l.bpp * int(x % perByte + 1);
             d[x] = picture.Colour((s[x / perByte] >> shift) & mask);
         }
-        break;
+        return;
     }
-    case 24:
-        for (int64_t x = 0; x < l.width; ++x, s += 3)
-            d[x] = 0xff000000u | uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
-        break;
-    case 16:
-    case 32:
-        for (int64_t x = 0; x < l.width; ++x) {
-            uint32_t p = l.bpp == 16 ? Le16(s + 2 * x) : Le32(s + 4 * x);
-            d[x] = 0xff000000u | l.red.Take(p) << 16 | l.green.Take(p) << 8 | l.blue.Take(p);
+    if constexpr (sizeof(Pixel) == 4) {
+        switch (l.bpp) {
+        case 24:
+            for (int64_t x = 0; x < l.width; ++x, s += 3)
+                d[x] = 0xff000000u | uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
+            break;
+        case 16:
+        case 32:
+            for (int64_t x = 0; x < l.width; ++x) {
+                uint32_t p = l.bpp == 16 ? Le16(s + 2 * x) : Le32(s + 4 * x);
+                d[x] = 0xff000000u | l.red.Take(p) << 16 | l.green.Take(p) << 8 | l.blue.Take(p);
+            }
+            break;
         }
-        break;
     }
 }
 
@@ -203,7 +202,8 @@ private:
 // Run-length data ends at its end-of-bitmap code; a file cut short, or one
 // that leaves the code out, ends where its data ends. Pixels that the codes
 // skip (delta, early end of line) keep colour index 0.
-void DecodeRle(const Layout& l, PixelStream& data, Picture& picture)
+template <typename Pixel>
+void DecodeRle(const Layout& l, PixelStream& data, Picture<Pixel>& picture)
 {
     const bool four = l.compression == kRle4;
     int64_t x = 0;
@@ -282,17 +282,7 @@ bool ReadLayout(const uint8_t* head, size_t headSize, uint64_t fileSize, Layout&
         return fail("BMP picture over the pixel limit");
 
     if (l.bpp <= 8) {
-        uint32_t count = h->coloursUsed ? h->coloursUsed : 1u << l.bpp;
-        count = std::min(count, 256u);
-        const size_t paletteStart = h->paletteStart;
-        size_t end =
-            l.pixelOffset > paletteStart ? std::min<size_t>(l.pixelOffset, headSize) : headSize;
-        size_t fits = end > paletteStart ? (end - paletteStart) / size_t(h->paletteEntrySize) : 0;
-        count = uint32_t(std::min<size_t>(count, fits));
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* e = head + paletteStart + size_t(i) * size_t(h->paletteEntrySize);
-            l.palette.push_back(0xff000000u | uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0]);
-        }
+        l.palette = ReadBmpPalette(*h, head, headSize);
     } else if (l.bpp == 16 || l.bpp == 32) {
         uint32_t masks[3] = {h->masks[0], h->masks[1], h->masks[2]};
         if (!h->haveMasks) {
@@ -322,36 +312,104 @@ uint64_t PixelBytesNeeded(const Layout& l)
     return stride * uint64_t(l.height);
 }
 
-std::optional<BmpPixels> Decode(const Layout& l, PixelStream& data, uint64_t available,
-                                std::string* error)
+template <typename Pixel>
+bool Decode(const Layout& l, PixelStream& data, uint64_t available, std::vector<Pixel>& out,
+            std::string* error)
 {
+    auto fail = [&](const char* why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     const bool rle = l.compression == kRle4 || l.compression == kRle8;
     // Width and height are within the pixel limit, so this cannot wrap.
     const uint64_t stride = (uint64_t(l.width) * uint64_t(l.bpp) + 31) / 32 * 4;
     if (!rle && stride * uint64_t(l.height) > available)
-        return Fail(error, "truncated BMP file");
+        return fail("truncated BMP file");
 
-    BmpPixels out;
+    Picture<Pixel> picture(l, out);
     try {
-        out.argb.assign(size_t(l.width) * size_t(l.height), 0xff000000u);
+        out.assign(size_t(l.width) * size_t(l.height), rle ? picture.Colour(0) : Pixel(0));
     } catch (const std::bad_alloc&) {
-        return Fail(error, "out of memory for the BMP picture");
+        return fail("out of memory for the BMP picture");
     }
-    out.width = int(l.width);
-    out.height = int(l.height);
-    Picture picture(l, out);
     if (rle) {
-        std::fill(out.argb.begin(), out.argb.end(), picture.Colour(0));
         DecodeRle(l, data, picture);
-        return out;
+        return true;
     }
     for (int64_t y = 0; y < l.height; ++y) {
         const uint8_t* row = data.Next(size_t(stride));
         if (!row)
-            return Fail(error, "cannot read the BMP file's pixel data");
+            return fail("cannot read the BMP file's pixel data");
         DecodeRow(l, row, picture.Row(y), picture);
     }
+    return true;
+}
+
+std::optional<BmpPixels> Decode(const Layout& l, PixelStream& data, uint64_t available,
+                                std::string* error)
+{
+    BmpPixels out;
+    if (!Decode(l, data, available, out.argb, error))
+        return std::nullopt;
+    out.width = int(l.width);
+    out.height = int(l.height);
     return out;
+}
+
+std::optional<BmpIndexed> DecodeIndexed(const Layout& l, PixelStream& data, uint64_t available,
+                                        std::string* error)
+{
+    if (l.bpp > 8) {
+        if (error)
+            *error = "not a palette BMP";
+        return std::nullopt;
+    }
+    BmpIndexed out;
+    if (!Decode(l, data, available, out.index, error))
+        return std::nullopt;
+    out.width = int(l.width);
+    out.height = int(l.height);
+    out.palette = l.palette;
+    return out;
+}
+
+// Opens a BMP file, reads its layout and hands the pixel data to `decode`.
+template <typename Result, typename DecodeFn>
+std::optional<Result> ReadFile(const std::string& path, std::string* error, DecodeFn decode)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = "cannot open the file";
+        return std::nullopt;
+    }
+    struct stat st {};
+    // The headers and a colour table of 256 entries lie well within this.
+    uint8_t head[2048];
+    ssize_t got = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        do
+            got = pread(fd, head, sizeof head, 0);
+        while (got < 0 && errno == EINTR);
+    }
+    if (got < 0) {
+        close(fd);
+        if (error)
+            *error = "cannot read the file";
+        return std::nullopt;
+    }
+    std::optional<Result> result;
+    Layout l;
+    const uint64_t fileSize = uint64_t(st.st_size);
+    if (ReadLayout(head, size_t(got), fileSize, l, error)) {
+        const uint64_t available = fileSize - l.pixelOffset;
+        PixelStream pixels =
+            PixelStream::File(fd, l.pixelOffset, std::min(available, PixelBytesNeeded(l)));
+        result = decode(l, pixels, available, error);
+    }
+    close(fd);
+    return result;
 }
 
 } // namespace
@@ -369,31 +427,12 @@ std::optional<BmpPixels> ReadBmpMemory(const uint8_t* data, size_t size, std::st
 
 std::optional<BmpPixels> ReadBmpFile(const std::string& path, std::string* error)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Fail(error, "cannot open the file");
-    struct stat st {};
-    // The headers and a colour table of 256 entries lie well within this.
-    uint8_t head[2048];
-    ssize_t got = -1;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        do
-            got = pread(fd, head, sizeof head, 0);
-        while (got < 0 && errno == EINTR);
-    }
-    if (got < 0) {
-        close(fd);
-        return Fail(error, "cannot read the file");
-    }
-    std::optional<BmpPixels> result;
-    Layout l;
-    const uint64_t fileSize = uint64_t(st.st_size);
-    if (ReadLayout(head, size_t(got), fileSize, l, error)) {
-        const uint64_t available = fileSize - l.pixelOffset;
-        PixelStream pixels =
-            PixelStream::File(fd, l.pixelOffset, std::min(available, PixelBytesNeeded(l)));
-        result = Decode(l, pixels, available, error);
-    }
-    close(fd);
-    return result;
+    return ReadFile<BmpPixels>(path, error,
+                               [](const Layout& l, PixelStream& data, uint64_t available,
+                                  std::string* why) { return Decode(l, data, available, why); });
+}
+
+std::optional<BmpIndexed> ReadBmpIndexedFile(const std::string& path, std::string* error)
+{
+    return ReadFile<BmpIndexed>(path, error, DecodeIndexed);
 }

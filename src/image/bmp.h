@@ -27,3 +27,17 @@ struct BmpPixels {
 std::optional<BmpPixels> ReadBmpFile(const std::string& path, std::string* error = nullptr);
 std::optional<BmpPixels> ReadBmpMemory(const uint8_t* data, size_t size,
                                        std::string* error = nullptr);
+
+// A palette picture (1, 4 or 8 bpp, run-length or not) as its colour
+// indices, one byte a pixel, with its colour table: the picture ReadBmpFile
+// gives is palette[index] (black past the table), in a quarter of the memory.
+struct BmpIndexed {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> palette; // 0xAARRGGBB, alpha 0xff, at most 256 entries
+    std::vector<uint8_t> index;    // width x height, top row first
+};
+
+// Fails, besides for the reasons ReadBmpFile fails, for a picture of more
+// than 8 bpp.
+std::optional<BmpIndexed> ReadBmpIndexedFile(const std::string& path, std::string* error = nullptr);

@@ -1,5 +1,7 @@
 #include "image/bmpheader.h"
 
+#include <algorithm>
+
 namespace {
 
 uint16_t Le16(const uint8_t* p)
@@ -107,4 +109,23 @@ bool BmpFormatDecodable(const BmpHeader& h, std::string* error)
     if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN)
         return fail("bad BMP size");
     return true;
+}
+
+std::vector<uint32_t> ReadBmpPalette(const BmpHeader& h, const uint8_t* head, size_t headSize)
+{
+    std::vector<uint32_t> palette;
+    if (h.bitsPerPixel > 8)
+        return palette;
+    uint32_t count = h.coloursUsed ? h.coloursUsed : 1u << h.bitsPerPixel;
+    count = std::min(count, 256u);
+    const size_t start = h.paletteStart;
+    const size_t end = h.pixelOffset > start ? std::min<size_t>(h.pixelOffset, headSize) : headSize;
+    const size_t fits = end > start ? (end - start) / size_t(h.paletteEntrySize) : 0;
+    count = uint32_t(std::min<size_t>(count, fits));
+    palette.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* e = head + start + size_t(i) * size_t(h.paletteEntrySize);
+        palette.push_back(0xff000000u | uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0]);
+    }
+    return palette;
 }

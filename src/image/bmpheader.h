@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 enum : uint32_t {
     kBmpRgb = 0,
@@ -62,3 +63,10 @@ std::optional<BmpHeader> ParseBmpHeader(const uint8_t* data, size_t size,
 // True for the depths and compressions the decoder draws, with a positive
 // width and a height other than 0.
 bool BmpFormatDecodable(const BmpHeader& h, std::string* error = nullptr);
+
+// The colour table of a 1, 4 or 8 bpp picture as 0xffRRGGBB, from `head`,
+// the first headSize bytes of the file: as many entries as the header
+// declares (all the depth allows when it says 0, never more than 256) that
+// lie before the pixel data and within `head`. Pixels whose index is past
+// the table are black.
+std::vector<uint32_t> ReadBmpPalette(const BmpHeader& h, const uint8_t* head, size_t headSize);

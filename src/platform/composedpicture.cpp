@@ -1,8 +1,8 @@
 #include "platform/composedpicture.h"
 
-#include "image/bmp.h"
 #include "image/imagelib.h"
 #include "platform/paths.h"
+#include "platform/picturesource.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -92,11 +92,10 @@ bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect
         static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > GetImagePixelLimit())
         return Fail(error, "the screen is too large to lay the picture out on");
 
-    std::optional<BmpPixels> source;
+    std::optional<CPictureSource> source;
     if (!picture.path.empty()) {
         std::string why;
-        source = ReadBmpFile(picture.path, &why);
-        if (!source)
+        if (!source.emplace().Open(picture.path, &why))
             return Fail(error, "cannot read the wallpaper " + picture.path + ": " + why);
     }
 
@@ -114,22 +113,26 @@ bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect
         }
     }
     if (source) {
+        // Only the rows and columns on a monitor are read from the picture.
+        std::vector<uint32_t> line;
         for (const MonitorRect& m : monitors) {
             // A picture larger than the monitor shows its middle part.
-            const int ox = (m.width - source->width) / 2, oy = (m.height - source->height) / 2;
-            const int cx0 = std::max(ox, 0), cx1 = std::min(ox + source->width, m.width);
-            const int cy0 = std::max(oy, 0), cy1 = std::min(oy + source->height, m.height);
+            const int ox = (m.width - source->Width()) / 2, oy = (m.height - source->Height()) / 2;
+            const int cx0 = std::max(ox, 0), cx1 = std::min(ox + source->Width(), m.width);
+            const int cy0 = std::max(oy, 0), cy1 = std::min(oy + source->Height(), m.height);
+            if (cx1 <= cx0)
+                continue;
+            line.resize(static_cast<size_t>(cx1 - cx0));
             for (int y = cy0; y < cy1; ++y) {
-                const uint32_t* src =
-                    source->argb.data() + static_cast<size_t>(y - oy) * source->width;
+                source->Read(y - oy, cx0 - ox, cx1 - cx0, line.data());
                 const int fy = m.y - y0 + y;
-                uint8_t* dst = rows.data() + static_cast<size_t>(height - 1 - fy) * stride;
-                for (int x = cx0; x < cx1; ++x) {
-                    const uint32_t p = src[x - ox];
-                    uint8_t* d = dst + 3 * static_cast<size_t>(m.x - x0 + x);
+                uint8_t* d = rows.data() + static_cast<size_t>(height - 1 - fy) * stride +
+                             3 * static_cast<size_t>(m.x - x0 + cx0);
+                for (const uint32_t p : line) {
                     d[0] = static_cast<uint8_t>(p);
                     d[1] = static_cast<uint8_t>(p >> 8);
                     d[2] = static_cast<uint8_t>(p >> 16);
+                    d += 3;
                 }
             }
         }

@@ -5,15 +5,8 @@
 #include "platform/desktop_backends.h"
 #include "platform/desktopwindow.h"
 
-#include "image/bmp.h"
-#include "image/bmpheader.h"
-#include "image/imagelib.h"
+#include "platform/picturesource.h"
 #include "platform/resample.h"
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -121,127 +114,6 @@ std::vector<Rect> Monitors(const CXConnection& x, bool primaryOnly = false)
     return out;
 }
 
-// The picture to lay out, read a row at a time. Plain 24- and 32-bit BMPs
-// (what the converters write) are mapped and read in place, so a centred or
-// tiled picture much larger than the screen costs only the rows on screen;
-// any other BMP is decoded whole first.
-class CPictureSource {
-public:
-    CPictureSource() = default;
-    CPictureSource(const CPictureSource&) = delete;
-    CPictureSource& operator=(const CPictureSource&) = delete;
-
-    bool Open(const std::string& path, std::string* why)
-    {
-        if (MapPlain(path))
-            return true;
-        m_Decoded = ReadBmpFile(path, why);
-        if (!m_Decoded || m_Decoded->width <= 0 || m_Decoded->height <= 0)
-            return false;
-        m_Width = m_Decoded->width;
-        m_Height = m_Decoded->height;
-        return true;
-    }
-    ~CPictureSource()
-    {
-        if (m_Map)
-            munmap(m_Map, m_MapSize);
-    }
-
-    int Width() const { return m_Width; }
-    int Height() const { return m_Height; }
-
-    // n pixels of row y from column x0 as 0x00RRGGBB.
-    void Read(int y, int x0, int n, uint32_t* out) const
-    {
-        if (m_Decoded) {
-            const uint32_t* src = m_Decoded->argb.data() + static_cast<size_t>(y) * m_Width + x0;
-            for (int i = 0; i < n; ++i)
-                out[i] = src[i] & 0xffffff;
-            return;
-        }
-        const size_t row = m_BottomUp ? static_cast<size_t>(m_Height - 1 - y) : y;
-        const uint8_t* src = m_Pixels + row * m_Stride + static_cast<size_t>(x0) * m_Bytes;
-        for (int i = 0; i < n; ++i, src += m_Bytes)
-            out[i] = (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
-    }
-
-    // Row y as blue, green, red (and one unused byte when PixelBytes() is 4).
-    const uint8_t* RowBytes(int y, std::vector<uint8_t>& scratch) const
-    {
-        if (!m_Decoded) {
-            const size_t row = m_BottomUp ? static_cast<size_t>(m_Height - 1 - y) : y;
-            return m_Pixels + row * m_Stride;
-        }
-        const uint32_t* src = m_Decoded->argb.data() + static_cast<size_t>(y) * m_Width;
-        if constexpr (std::endian::native == std::endian::little)
-            return reinterpret_cast<const uint8_t*>(src);
-        scratch.resize(static_cast<size_t>(m_Width) * 4);
-        for (int x = 0; x < m_Width; ++x) {
-            scratch[4 * x] = static_cast<uint8_t>(src[x]);
-            scratch[4 * x + 1] = static_cast<uint8_t>(src[x] >> 8);
-            scratch[4 * x + 2] = static_cast<uint8_t>(src[x] >> 16);
-        }
-        return scratch.data();
-    }
-    int PixelBytes() const { return m_Decoded ? 4 : m_Bytes; }
-
-    void WillReadAll() const
-    {
-        if (m_Map)
-            madvise(m_Map, m_MapSize, MADV_SEQUENTIAL | MADV_WILLNEED);
-    }
-
-private:
-    bool MapPlain(const std::string& path)
-    {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        struct stat st {};
-        uint8_t head[kBmpHeadBytes];
-        ssize_t got = -1;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-            got = pread(fd, head, sizeof head, 0);
-        const std::optional<BmpHeader> h =
-            got > 0 ? ParseBmpHeader(head, static_cast<size_t>(got)) : std::nullopt;
-        const int64_t width = h ? h->width : 0;
-        const int64_t rows = h ? h->Rows() : 0;
-        const int bytes = h ? h->bitsPerPixel / 8 : 0;
-        const uint64_t offset = h ? h->pixelOffset : 0;
-        const uint64_t stride = h ? h->Stride() : 0;
-        bool plain =
-            h && h->compression == kBmpRgb && (bytes == 3 || bytes == 4) &&
-            BmpFormatDecodable(*h) &&
-            static_cast<uint64_t>(width) * static_cast<uint64_t>(rows) <= GetImagePixelLimit() &&
-            offset >= h->paletteStart &&
-            offset + stride * static_cast<uint64_t>(rows) <= static_cast<uint64_t>(st.st_size);
-        void* map = plain ? mmap(nullptr, st.st_size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-        close(fd);
-        if (map == MAP_FAILED)
-            return false;
-        m_Map = map;
-        m_MapSize = static_cast<size_t>(st.st_size);
-        m_Pixels = static_cast<const uint8_t*>(map) + offset;
-        m_Stride = stride;
-        m_Bytes = bytes;
-        m_Width = static_cast<int>(width);
-        m_Height = static_cast<int>(rows);
-        m_BottomUp = !h->TopDown();
-        return true;
-    }
-
-    std::optional<BmpPixels> m_Decoded;
-    void* m_Map = nullptr;
-    size_t m_MapSize = 0;
-    const uint8_t* m_Pixels = nullptr;
-    size_t m_Stride = 0;
-    int m_Bytes = 0;
-    int m_Width = 0;
-    int m_Height = 0;
-    bool m_BottomUp = true;
-};
-
 void Tile(Frame& f, const Rect& r, const CPictureSource& img)
 {
     const int w = img.Width(), h = img.Height();
@@ -272,10 +144,9 @@ void Centre(Frame& f, const Rect& r, const CPictureSource& img)
 void Stretch(Frame& f, const Rect& r, const CPictureSource& img)
 {
     img.WillReadAll();
-    const ResampleSource source{img.Width(), img.Height(), img.PixelBytes(),
-                                [&img](int y, std::vector<uint8_t>& scratch) {
-                                    return img.RowBytes(y, scratch);
-                                }};
+    const ResampleSource source{
+        img.Width(), img.Height(), img.PixelBytes(),
+        [&img](int y, std::vector<uint8_t>& scratch) { return img.RowBytes(y, scratch); }};
     Resample(source, r.w, r.h, [&](int y) { return f.Row(r.y + y) + r.x; });
 }
 

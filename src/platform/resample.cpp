@@ -135,21 +135,49 @@ void Resample(const ResampleSource& img, int outWidth, int outHeight,
     std::vector<uint16_t> acc(rowBytes);
     std::vector<uint8_t> column(rowBytes);
     std::vector<uint8_t> scratch;
+    // Neighbouring output rows share the source row on their boundary; a
+    // source that unpacks its rows into `scratch` still holds it then.
+    int lastY = -1;
+    const uint8_t* lastRow = nullptr;
+    auto row = [&](int y) {
+        if (y != lastY) {
+            lastRow = img.row(y, scratch);
+            lastY = y;
+        }
+        return lastRow;
+    };
     for (int i = 0; i < outHeight; ++i) {
         const int n = ty.offset[i + 1] - ty.offset[i];
         const uint8_t* line;
         if (n == 1) {
-            line = img.row(ty.first[i], scratch);
+            line = row(ty.first[i]);
         } else {
             std::fill(acc.begin(), acc.end(), uint16_t{128});
             for (int k = 0; k < n; ++k)
-                MultiplyAdd(acc.data(), img.row(ty.first[i] + k, scratch), rowBytes,
-                            wy[ty.offset[i] + k]);
+                MultiplyAdd(acc.data(), row(ty.first[i] + k), rowBytes, wy[ty.offset[i] + k]);
             Narrow(acc.data(), column.data(), rowBytes);
             line = column.data();
         }
 
         uint32_t* dst = out(i);
+        if (pb == 1) {
+            // Grey: the three channels would be filtered alike, so one is.
+            if (outWidth == img.width) {
+                for (int x = 0; x < outWidth; ++x)
+                    dst[x] = line[x] * 0x010101u;
+                continue;
+            }
+            for (int x = 0; x < outWidth; ++x) {
+                const uint8_t* p = line + tx.first[x];
+                const int32_t* w = tx.weights.data() + tx.offset[x];
+                const int taps = tx.offset[x + 1] - tx.offset[x];
+                int32_t v = kWeightOne / 2;
+                for (int k = 0; k < taps; ++k)
+                    v += w[k] * p[k];
+                dst[x] = static_cast<uint32_t>(v >> kWeightBits) * 0x010101u;
+            }
+            continue;
+        }
         if (outWidth == img.width) {
             // A picture as wide as the monitor (the usual photo) needs no
             // filtering across.

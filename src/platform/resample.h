@@ -14,7 +14,7 @@ namespace platform {
 struct ResampleSource {
     int width = 0;
     int height = 0;
-    int pixelBytes = 3; // blue, green, red, and one unused byte when 4
+    int pixelBytes = 3; // blue, green, red, and one unused byte when 4; 1: one grey byte
     // Row y of the picture; `scratch` is the caller's to use for a copy.
     std::function<const uint8_t*(int y, std::vector<uint8_t>& scratch)> row;
 };

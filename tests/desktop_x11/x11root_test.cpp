@@ -3,6 +3,7 @@
 
 #include "engine/applier.h"
 #include "engine/prepare.h"
+#include "image/bmp.h"
 #include "platform/desktop.h"
 #include "testenv.h"
 #include "xserver.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -295,6 +297,151 @@ TEST_F(X11RootTest, PictureAsWideAsTheScreenStretchesDownOnly)
     ExpectNear(px, kScreenW - 1, kScreenH - 50, kYellow, 0);
 }
 
+// A palette BMP; `compression` 1 or 2 stores each row as runs of equal
+// indices (RLE8, RLE4).
+struct IndexedBmp {
+    int width, height, bits;
+    int colours; // entries in the table; the pixels use up to `range` indices
+    int range;
+    bool topDown;
+    uint32_t compression;
+    bool grey;
+};
+
+std::string MakeIndexedBmp(const IndexedBmp& b)
+{
+    auto indexAt = [&](int x, int y) { return (x * 7 + y * 13 + (x * y) % 5) % b.range; };
+    std::string pixels;
+    if (b.compression == 0) {
+        const int stride = (b.width * b.bits + 31) / 32 * 4;
+        pixels.assign(static_cast<size_t>(stride) * b.height, '\0');
+        for (int y = 0; y < b.height; ++y) {
+            const int fileRow = b.topDown ? y : b.height - 1 - y;
+            for (int x = 0; x < b.width; ++x) {
+                const int bit = x * b.bits;
+                char& byte = pixels[static_cast<size_t>(fileRow) * stride + bit / 8];
+                byte = static_cast<char>(byte | indexAt(x, y) << (8 - b.bits - bit % 8));
+            }
+        }
+    } else {
+        for (int r = 0; r < b.height; ++r) {
+            const int y = b.topDown ? r : b.height - 1 - r;
+            for (int x = 0; x < b.width;) {
+                const int index = indexAt(x, y);
+                int run = 1;
+                while (x + run < b.width && run < 255 && indexAt(x + run, y) == index)
+                    ++run;
+                pixels += static_cast<char>(run);
+                pixels += static_cast<char>(b.compression == 2 ? index << 4 | index : index);
+                x += run;
+            }
+            pixels += std::string("\0\0", 2);
+        }
+        pixels += std::string("\0\1", 2);
+    }
+    const uint32_t offset = 54 + 4 * b.colours;
+    std::string bmp(offset, '\0');
+    auto put32 = [&](int at, uint32_t v) { std::memcpy(bmp.data() + at, &v, 4); };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<uint32_t>(offset + pixels.size()));
+    put32(10, offset);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(b.width));
+    put32(22, static_cast<uint32_t>(b.topDown ? -b.height : b.height));
+    bmp[26] = 1;
+    bmp[28] = static_cast<char>(b.bits);
+    put32(30, b.compression);
+    put32(34, static_cast<uint32_t>(pixels.size()));
+    put32(46, static_cast<uint32_t>(b.colours == 1 << b.bits ? 0 : b.colours));
+    for (int i = 0; i < b.colours; ++i) {
+        const int grey = b.colours > 1 ? i * 255 / (b.colours - 1) : 0;
+        const uint32_t c = b.grey ? uint32_t(grey * 0x010101)
+                                  : uint32_t((i * 53 + 17) % 256 | (i * 101 + 3) % 256 << 8 |
+                                             (i * 29 + 200) % 256 << 16);
+        put32(54 + 4 * i, c);
+    }
+    return bmp + pixels;
+}
+
+// The same picture as a 24-bit BMP, pixel for pixel as the decoder reads it.
+std::string As24Bit(const BmpPixels& p)
+{
+    const int stride = (p.width * 3 + 3) / 4 * 4;
+    std::string bmp(54 + static_cast<size_t>(stride) * p.height, '\0');
+    auto put32 = [&](int at, uint32_t v) { std::memcpy(bmp.data() + at, &v, 4); };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<uint32_t>(bmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(p.width));
+    put32(22, static_cast<uint32_t>(-p.height));
+    bmp[26] = 1;
+    bmp[28] = 24;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint32_t c = p.argb[static_cast<size_t>(y) * p.width + x];
+            char* d = bmp.data() + 54 + static_cast<size_t>(y) * stride + x * 3;
+            d[0] = static_cast<char>(c & 0xff);
+            d[1] = static_cast<char>((c >> 8) & 0xff);
+            d[2] = static_cast<char>((c >> 16) & 0xff);
+        }
+    return bmp;
+}
+
+// Palette pictures are laid out from their indices, never expanded whole:
+// the screen must be exactly what the same picture in 24 bits gives.
+TEST_F(X11RootTest, PalettePicturesShowAsTheirTrueColourTwin)
+{
+    const IndexedBmp pictures[] = {
+        // Smaller than the 320 x 240 screen, widths off the byte and word grid.
+        {37, 23, 8, 200, 256, false, 0, false}, // indices past the table are black
+        {37, 23, 4, 16, 16, false, 0, false},
+        {37, 23, 1, 2, 2, false, 0, false},
+        {37, 23, 8, 256, 256, true, 0, true},
+        // Larger than the screen: centre and tile show a part, stretch shrinks.
+        {413, 301, 8, 236, 236, false, 0, false},
+        {413, 301, 8, 256, 256, false, 0, true},
+        {413, 301, 4, 16, 16, true, 0, false},
+        {413, 301, 1, 2, 2, true, 0, true},
+        // As wide as the screen: stretched down only.
+        {kScreenW, 9, 4, 16, 16, true, 0, true},
+        // Run-length data.
+        {61, 45, 8, 100, 100, false, 1, false},
+        {413, 301, 8, 256, 256, true, 1, true},
+        {61, 45, 4, 12, 16, false, 2, false},
+    };
+    const int layouts[] = {0, 1, 3}; // centre, tile, stretch
+    const std::string indexedPath = m_Home.path() + "/indexed.bmp";
+    const std::string twinPath = m_Home.path() + "/twin.bmp";
+    for (const IndexedBmp& b : pictures) {
+        SCOPED_TRACE(testing::Message() << b.width << "x" << b.height << " " << b.bits << " bits, "
+                                        << b.colours << " colours, compression " << b.compression
+                                        << (b.topDown ? ", top-down" : ""));
+        ASSERT_TRUE(testenv::WriteFile(indexedPath, MakeIndexedBmp(b)));
+        const std::optional<BmpPixels> decoded = ReadBmpFile(indexedPath);
+        ASSERT_TRUE(decoded);
+        ASSERT_TRUE(testenv::WriteFile(twinPath, As24Bit(*decoded)));
+        for (int layout : layouts) {
+            SCOPED_TRACE(testing::Message() << "tile mode " << layout);
+            ASSERT_TRUE(
+                ApplyEntry(Entry(indexedPath, kImageTypeBmp, layout, 0x00ff00ff), 0, 0, 0).changed);
+            const std::vector<uint32_t> shown = RootPixels();
+            ASSERT_TRUE(
+                ApplyEntry(Entry(twinPath, kImageTypeBmp, layout, 0x00ff00ff), 0, 0, 0).changed);
+            const std::vector<uint32_t> twin = RootPixels();
+            ASSERT_EQ(shown.size(), twin.size());
+            size_t differ = 0, first = 0;
+            for (size_t i = 0; i < shown.size(); ++i)
+                if (shown[i] != twin[i] && !differ++)
+                    first = i;
+            EXPECT_EQ(differ, 0u) << "first at " << first % kScreenW << "," << first / kScreenW
+                                  << ": " << std::hex << shown[first] << " for " << twin[first];
+        }
+    }
+}
+
 TEST_F(X11RootTest, EmptyPathShowsOnlyTheColour)
 {
     ASSERT_TRUE(ApplyEntry(Entry("quad.png", kImageTypePng, 1, 0), 0, 0, 0).changed);
@@ -324,6 +471,15 @@ TEST_F(X11RootTest, BrokenBitmapLeavesTheScreenAlone)
     const ApplyResult r = ApplyEntry(e, 0, 0, 0);
     EXPECT_FALSE(r.changed);
     EXPECT_EQ(r.message, "Unable to read BMP image");
+    EXPECT_EQ(RootPixels(), before);
+    EXPECT_EQ(RootPixmap("_XROOTPMAP_ID"), pixmap);
+
+    // A palette picture whose last rows are missing is read in place only
+    // when all its rows are there: this one fails as a whole.
+    std::string cut = MakeIndexedBmp({413, 301, 8, 256, 256, false, 0, false});
+    cut.resize(cut.size() - 1000);
+    ASSERT_TRUE(testenv::WriteFile(path, cut));
+    EXPECT_FALSE(ApplyEntry(e, 0, 0, 0).changed);
     EXPECT_EQ(RootPixels(), before);
     EXPECT_EQ(RootPixmap("_XROOTPMAP_ID"), pixmap);
 }

@@ -130,6 +130,31 @@ TEST_P(BmpRead, DecodesToTopDownArgb)
     EXPECT_EQ(px->argb, c.want);
 }
 
+// The desktop lays palette pictures out from their indices: looked up in
+// the table, they must be the colours the decoder gives; deeper pictures
+// have no indices.
+TEST_P(BmpRead, PalettePicturesReadAsTheirIndices)
+{
+    Case c = GetParam();
+    Bytes file = MakeBmp(c.fields);
+    testenv::TempDir dir;
+    testenv::WriteFile(dir.file("a.bmp"), std::string(file.begin(), file.end()));
+    std::string error;
+    auto px = ReadBmpIndexedFile(dir.file("a.bmp"), &error);
+    if (c.fields.bpp > 8) {
+        EXPECT_FALSE(px);
+        EXPECT_FALSE(error.empty());
+        return;
+    }
+    ASSERT_TRUE(px) << error;
+    EXPECT_EQ(px->width, 3);
+    EXPECT_EQ(px->height, 2);
+    std::vector<uint32_t> colours;
+    for (uint8_t i : px->index)
+        colours.push_back(i < px->palette.size() ? px->palette[i] : 0xff000000u);
+    EXPECT_EQ(colours, c.want);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, BmpRead, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
