@@ -229,8 +229,13 @@ TEST_F(ProgramProcess, FailingRemoteChangesShowOneBoxAndASignalThenSavesTheList)
     const long rssAfter = RssKb();
     RecordProperty("rss_before_kb", int(rssBefore));
     RecordProperty("rss_after_kb", int(rssAfter));
+#ifndef __SANITIZE_ADDRESS__
+    // Under AddressSanitizer freed memory waits in its quarantine (up to
+    // 256 MB), so the resident size says nothing there; its leak check at
+    // the program's end does the job instead.
     EXPECT_LT(rssAfter - rssBefore, 10 * 1024)
         << rssBefore << " kB before, " << rssAfter << " after";
+#endif
     const QByteArray err = Stderr();
     EXPECT_GE(err.count("Unable to convert JPEG image"), kFlood) << err.left(400).toStdString();
 
