@@ -164,7 +164,7 @@ TEST_F(ProgramProcess, SlashNReportsAFailedChangeOnStderrAndEndsWithStatusOne)
 
 // /N changes the wallpaper without the toolkit's display: a platform that
 // cannot be loaded does not stop it. The random pick marks its entry as
-// shown, and still the list file is not written.
+// shown, and still the list file is not written; nor is a window's place.
 TEST_F(ProgramProcess, SlashNNeedsNoToolkitDisplayAndLeavesItsListAlone)
 {
     QProcessEnvironment env = m_Process.processEnvironment();
@@ -184,6 +184,9 @@ TEST_F(ProgramProcess, SlashNNeedsNoToolkitDisplayAndLeavesItsListAlone)
     std::string dataFile;
     ASSERT_TRUE(key.ReadString("DataFile", dataFile));
     EXPECT_EQ(dataFile, list);
+    // No window was shown, so no place of one is stored for the next start.
+    std::string windowPos;
+    EXPECT_FALSE(key.ReadString("WindowPos", windowPos)) << windowPos;
 }
 
 // A /N start while the program runs only brings the running one back: no
