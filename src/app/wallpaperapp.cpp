@@ -1,5 +1,6 @@
 #include "app/wallpaperapp.h"
 
+#include "app/changeandexit.h"
 #include "app/commandline.h"
 #include "app/commands.h"
 #include "mainwnd/wallpaperdlg.h"
@@ -97,6 +98,9 @@ int CWallpaperApp::Run(int argc, char** argv)
     }
     if (cl.action == CommandLine::Action::Remote)
         return SendRemoteCommand(cl, argc, argv);
+    // /N shows no window: it changes the wallpaper without one.
+    if (cl.changeAndExit && !HasToolkitOptions(argc, argv))
+        return RunChangeAndExit(cl, argc, argv);
 
     QApplication app(argc, argv);
     cl = ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,15 +101,55 @@ ParsedLine ParseLine(std::string_view line, bool version)
     return parsed;
 }
 
+// Looks files up by their folder: a list keeps the files of one folder
+// together, so the folder is opened once and each name is one step from it
+// instead of a walk of the whole path.
+class FolderLookup {
+public:
+    FolderLookup() = default;
+    FolderLookup(const FolderLookup&) = delete;
+    FolderLookup& operator=(const FolderLookup&) = delete;
+    ~FolderLookup()
+    {
+        if (m_Fd >= 0)
+            close(m_Fd);
+    }
+
+    // As access(path, F_OK).
+    bool Exists(const std::string& path)
+    {
+        const size_t slash = path.rfind('/');
+        // A name without a folder, or one that ends in a slash, the plain way.
+        if (slash == std::string::npos || slash + 1 == path.size())
+            return access(path.c_str(), F_OK) == 0;
+        const std::string_view folder(path.data(), slash == 0 ? 1 : slash);
+        if (folder != m_Folder) {
+            if (m_Fd >= 0)
+                close(m_Fd);
+            m_Folder.assign(folder);
+            m_Fd = open(m_Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        // A folder that cannot be opened: access() tells why the file is not
+        // there (or that it is, through a link the folder open refused).
+        if (m_Fd < 0)
+            return access(path.c_str(), F_OK) == 0;
+        return faccessat(m_Fd, path.c_str() + slash + 1, F_OK, 0) == 0;
+    }
+
+private:
+    std::string m_Folder;
+    int m_Fd = -1;
+};
+
 // Whether each entry's file exists. A long list is looked up on a few
-// threads: each access() walks the whole path, and at start-up the window
-// waits for all of them.
+// threads: at start-up the window waits for all of them.
 std::vector<char> FilesExist(const std::vector<CWallpaperEntry>& entries)
 {
     std::vector<char> exists(entries.size(), 0);
     auto work = [&](size_t begin, size_t end) {
+        FolderLookup lookup;
         for (size_t i = begin; i < end; ++i)
-            exists[i] = access(entries[i].m_Path.c_str(), F_OK) == 0;
+            exists[i] = lookup.Exists(entries[i].m_Path);
     };
     constexpr size_t kPerThread = 4096;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
@@ -160,11 +201,16 @@ public:
         std::vector<char> exists;
         if (m_Mode != MissingMode::KeepAll)
             exists = FilesExist(m_Entries);
-        m_List.Reserve(m_List.GetCount() + static_cast<int>(m_Entries.size()));
-        for (size_t i = 0; i < m_Entries.size(); ++i) {
-            if (!exists.empty() && !exists[i] && !KeepMissing(m_Entries[i].m_Path))
-                continue;
-            m_List.Add(std::move(m_Entries[i]));
+        if (std::find(exists.begin(), exists.end(), 0) == exists.end()) {
+            // Nothing to ask and nothing dropped.
+            m_List.Append(std::move(m_Entries));
+        } else {
+            m_List.Reserve(m_List.GetCount() + static_cast<int>(m_Entries.size()));
+            for (size_t i = 0; i < m_Entries.size(); ++i) {
+                if (!exists[i] && !KeepMissing(m_Entries[i].m_Path))
+                    continue;
+                m_List.Add(std::move(m_Entries[i]));
+            }
         }
         m_Entries.clear();
 
@@ -313,7 +359,41 @@ ListReadResult ReadListFile(CWallpaperList& list, const std::string& path, bool 
         std::fclose(f);
         return isList || readError ? ListReadResult::CannotOpen : ListReadResult::NotAList;
     }
-    // The whole file in one buffer, parsed in one pass.
+    // A regular file goes into memory mapped with its pages present, so the
+    // read neither clears a buffer first nor faults it in page by page: for
+    // a long list that costs more than the parse. Read, not mapped: a file
+    // that somebody truncates meanwhile cannot bring the program down.
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        const size_t size = static_cast<size_t>(st.st_size);
+        void* buffer = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (buffer != MAP_FAILED) {
+            char* data = static_cast<char*>(buffer);
+            size_t got = 0;
+            bool failed = false;
+            while (got < size) {
+                const ssize_t n = pread(fileno(f), data + got, size - got, static_cast<off_t>(got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    failed = n < 0;
+                    break;
+                }
+                got += static_cast<size_t>(n);
+            }
+            std::fclose(f);
+            if (failed) {
+                munmap(buffer, size);
+                return ListReadResult::CannotOpen;
+            }
+            ListReader reader(list, dontTest, hooks);
+            ReadLines(reader, std::string_view(data, got));
+            munmap(buffer, size);
+            reader.Finish();
+            return ListReadResult::Read;
+        }
+    }
+    // Anything else in one buffer, parsed in one pass.
     std::string text;
     text.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
     size_t got = 0;

@@ -61,6 +61,20 @@ void CWallpaperList::Add(CWallpaperEntry&& entry)
     IndexLast();
 }
 
+void CWallpaperList::Append(std::vector<CWallpaperEntry>&& entries)
+{
+    if (m_Entries.empty()) {
+        m_PathIndex.reset();
+        m_Entries = std::move(entries);
+        entries.clear();
+        return;
+    }
+    m_Entries.reserve(m_Entries.size() + entries.size());
+    for (CWallpaperEntry& e : entries)
+        Add(std::move(e));
+    entries.clear();
+}
+
 void CWallpaperList::SetAtGrow(int index, const CWallpaperEntry& entry)
 {
     if (index < 0)

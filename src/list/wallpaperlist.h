@@ -37,6 +37,9 @@ public:
     void Reserve(int count) { m_Entries.reserve(static_cast<size_t>(std::max(count, 0))); }
     void Add(const CWallpaperEntry& entry);
     void Add(CWallpaperEntry&& entry);
+    // Adds all of them at the end; into an empty list they move without a
+    // copy of any entry.
+    void Append(std::vector<CWallpaperEntry>&& entries);
     // Grows the list with default entries first when index is past the end.
     void SetAtGrow(int index, const CWallpaperEntry& entry);
     // Moves the entries from index on one place back; past the end it grows

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 
 namespace platform {
 
@@ -182,7 +183,9 @@ void KeepDamaged(const std::string& file, const std::string& text, int lines)
 
 // Reads and parses the file, following a symbolic link. Lines that do not
 // parse are left out and the rest kept; `damaged` tells whether any were.
-RegKeys LoadFile(const std::string& file, bool* damaged = nullptr)
+// stored: the file's bytes when it was read whole and undamaged.
+RegKeys LoadFile(const std::string& file, bool* damaged = nullptr,
+                 std::optional<std::string>* stored = nullptr)
 {
     if (damaged)
         *damaged = false;
@@ -196,8 +199,11 @@ RegKeys LoadFile(const std::string& file, bool* damaged = nullptr)
         return FreshKeys();
     int lines = 0;
     RegKeys keys = RegistryStore::ParseKeeping(text, &lines);
-    if (lines == 0)
+    if (lines == 0) {
+        if (stored)
+            *stored = std::move(text);
         return keys;
+    }
     KeepDamaged(file, text, lines);
     for (auto& [name, values] : FreshKeys())
         keys.emplace(name, values);
@@ -409,14 +415,21 @@ bool RegistryStore::Update(const std::function<void(RegKeys&)>& apply, std::stri
             return fail("cannot lock " + lockPath);
         }
     }
-    RegKeys keys = LoadFile(file);
+    std::optional<std::string> stored;
+    RegKeys keys = LoadFile(file, nullptr, &stored);
     apply(keys);
     const std::string text = Serialize(keys);
 
-    platform::AtomicWriteOptions options;
-    options.newFileMode = 0600;
+    // A file that already holds exactly this is left alone: its write would
+    // wait for the disk (the sync of an atomic save) for nothing, and a
+    // wallpaper change that ends the program saves mostly unchanged values.
+    bool ok = stored && *stored == text;
     std::string why;
-    const bool ok = WriteFileAtomically(file, text, options, &why);
+    if (!ok) {
+        platform::AtomicWriteOptions options;
+        options.newFileMode = 0600;
+        ok = WriteFileAtomically(file, text, options, &why);
+    }
     if (!ok && error)
         *error = why;
     flock(lock, LOCK_UN);

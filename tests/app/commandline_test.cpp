@@ -1,3 +1,4 @@
+#include "app/changeandexit.h"
 #include "app/commandline.h"
 
 #include <gtest/gtest.h>
@@ -54,4 +55,33 @@ TEST(CommandLine, ARelativeListPathIsTakenAgainstTheStartFolder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(AbsoluteListPath(c.path, c.folder), c.expected) << c.path;
+}
+
+// Only the toolkit knows how many arguments its options take: a /N run
+// with one of them goes through the window's start, so that "-style Fusion"
+// never makes Fusion the list.
+TEST(CommandLine, ToolkitOptionsAreRecognisedInEveryForm)
+{
+    struct {
+        std::vector<std::string> args;
+        bool toolkit;
+    } cases[] = {
+        {{"/N", "list.wpr"}, false},
+        {{"-n", "-x", "/Max", "-M"}, false},
+        {{"/N", "--stylistic.wpr"}, false},
+        {{"-style", "Fusion", "/N"}, true},
+        {{"/N", "-style=Fusion"}, true},
+        {{"--display", ":1", "/N"}, true},
+        {{"/N", "-platform", "offscreen"}, true},
+        {{"-name", "x"}, true},
+        {{"/N", "-reverse"}, true},
+    };
+    for (auto& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("tavrel32")};
+        for (std::string& a : c.args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(HasToolkitOptions(int(argv.size()) - 1, argv.data()), c.toolkit)
+            << ::testing::PrintToString(c.args);
+    }
 }

@@ -10,6 +10,7 @@
 #include "platform/singleinstance.h"
 #include "testenv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -159,6 +160,58 @@ TEST_F(ProgramProcess, SlashNReportsAFailedChangeOnStderrAndEndsWithStatusOne)
             << c.what << ": " << err.toStdString();
         EXPECT_EQ(testenv::ReadFile(list), before) << c.what;
     }
+}
+
+// /N changes the wallpaper without the toolkit's display: a platform that
+// cannot be loaded does not stop it. The random pick marks its entry as
+// shown, and still the list file is not written; nor is a window's place.
+TEST_F(ProgramProcess, SlashNNeedsNoToolkitDisplayAndLeavesItsListAlone)
+{
+    QProcessEnvironment env = m_Process.processEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    m_Process.setProcessEnvironment(env);
+    Store("InSequence", 0);
+    const std::string list =
+        WriteList("r.wpr", {BrokenJpeg("a.jpg"), BrokenJpeg("b.jpg"), BrokenJpeg("c.jpg")});
+    const std::string before = testenv::ReadFile(list);
+    StartProgram({QStringLiteral("/N"), QString::fromStdString(list)});
+    ASSERT_GE(EndsWithin(5000), 0);
+    EXPECT_EQ(m_Process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_Process.exitCode(), 1);
+    EXPECT_TRUE(Stderr().contains("Unable to")) << Stderr().toStdString();
+    EXPECT_EQ(testenv::ReadFile(list), before);
+    CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, false);
+    std::string dataFile;
+    ASSERT_TRUE(key.ReadString("DataFile", dataFile));
+    EXPECT_EQ(dataFile, list);
+    // No window was shown, so no place of one is stored for the next start.
+    std::string windowPos;
+    EXPECT_FALSE(key.ReadString("WindowPos", windowPos)) << windowPos;
+}
+
+// A /N start while the program runs only brings the running one back: no
+// change, no settings read or written.
+TEST_F(ProgramProcess, SlashNWhileTheProgramRunsOnlyWakesIt)
+{
+    platform::SingleInstance running;
+    ASSERT_EQ(running.Start("unused"), platform::SingleInstance::Role::Primary);
+    QByteArrayList received;
+    QObject::connect(&running, &platform::SingleInstance::messageReceived,
+                     [&](const QByteArray& m) { received.push_back(m); });
+    const std::string list = WriteList("w.wpr", {File("gone.jpg")});
+    StartProgram({QStringLiteral("/N"), QString::fromStdString(list)});
+    QElapsedTimer t;
+    t.start();
+    while (m_Process.state() != QProcess::NotRunning && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(m_Process.state(), QProcess::NotRunning);
+    EXPECT_EQ(m_Process.exitCode(), 0);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_TRUE(received[0].startsWith(platform::kRestoreMessage)) << received[0].toStdString();
+    EXPECT_FALSE(Stderr().contains("Unable to"));
+    CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, false);
+    std::string dataFile;
+    EXPECT_FALSE(key.ReadString("DataFile", dataFile));
 }
 
 TEST_F(ProgramProcess, TheToolkitsOptionsAreNotTheListAndARelativeListIsStoredAbsolute)

@@ -306,6 +306,49 @@ TEST_F(MissingFiles, LongListAsksInListOrder)
     EXPECT_EQ(m_Asked, expectedAsked);
 }
 
+// Files are looked up folder by folder: links, a missing folder, ".." and
+// a folder named with a trailing slash still count as access() counts them,
+// also when the folders alternate.
+TEST_F(MissingFiles, EachPathCountsAsItsWholePathWould)
+{
+    namespace fs = std::filesystem;
+    const std::string dir = m_Dir.file("");
+    fs::create_directories(dir + "a/sub");
+    fs::create_directories(dir + "b");
+    ASSERT_TRUE(testenv::WriteFile(dir + "a/pic.bmp", "x"));
+    ASSERT_TRUE(testenv::WriteFile(dir + "b/pic.bmp", "x"));
+    fs::create_symlink(dir + "a/pic.bmp", dir + "b/link.bmp");
+    fs::create_symlink(dir + "a/gone.bmp", dir + "b/dangling.bmp");
+    fs::create_directory_symlink(dir + "a", dir + "linked");
+    const struct {
+        std::string path;
+        bool kept;
+    } cases[] = {
+        {dir + "a/pic.bmp", true},
+        {dir + "b/pic.bmp", true},
+        {dir + "a/gone.bmp", false},
+        {dir + "b/link.bmp", true},
+        {dir + "a/sub/../pic.bmp", true},
+        {dir + "b/dangling.bmp", false},
+        {dir + "nofolder/pic.bmp", false},
+        {dir + "linked/pic.bmp", true},
+        {dir + "a/sub/", true},
+        {dir + "a/pic.bmp/x", false},
+        {dir + "a/pic.bmp", true},
+    };
+    std::string text = kV;
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        text += "1 1 1 8 2 0 1 1 0 " + c.path + "\r\n";
+        if (c.kept)
+            expected.push_back(c.path);
+    }
+    ListReadHooks hooks;
+    hooks.askMissing = [](const std::string&) { return int(kMissingRemove); };
+    ReadListText(m_List, text, false, hooks);
+    EXPECT_EQ(Paths(m_List), expected);
+}
+
 TEST_F(MissingFiles, NoQuestionKeepsButMarks)
 {
     ReadListText(m_List, kV + m_Text, false, {});

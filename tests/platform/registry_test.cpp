@@ -129,6 +129,33 @@ TEST_F(RegistryTest, TheFileIsPrivateAndADamagedOneIsKeptAside)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// Storing values the file holds already leaves the file itself alone (the
+// same inode: nothing was written and synced); any difference is stored.
+TEST_F(RegistryTest, AnUnchangedStoreIsNotRewrittenAndAChangedOneIs)
+{
+    auto store = [](uint32_t timeout, const std::string& file) {
+        CRegistryKey key(HKEY_CURRENT_USER, kKey, true);
+        key.WriteDword("Timeout", timeout);
+        key.WriteString("DataFile", file);
+        return key.Flush();
+    };
+    auto inode = [] {
+        struct stat st {};
+        EXPECT_EQ(stat(platform::RegistryStore::FilePath().c_str(), &st), 0);
+        return st.st_ino;
+    };
+    ASSERT_TRUE(store(60, "/l/a.wpr"));
+    const ino_t first = inode();
+    ASSERT_TRUE(store(60, "/l/a.wpr"));
+    EXPECT_EQ(inode(), first);
+    ASSERT_TRUE(store(61, "/l/a.wpr"));
+    EXPECT_NE(inode(), first);
+    CRegistryKey key(HKEY_CURRENT_USER, kKey, false);
+    uint32_t timeout = 0;
+    EXPECT_TRUE(key.ReadDword("Timeout", timeout));
+    EXPECT_EQ(timeout, 61u);
+}
+
 // One bad line costs only itself: the other values stay, the damaged file
 // is copied aside once, and the repaired file takes its place at once, so
 // every key opened later sees the same values.

@@ -1,0 +1,283 @@
+#include "app/changeandexit.h"
+
+#include "app/appsettings.h"
+#include "app/settingsdamage.h"
+#include "engine/applier.h"
+#include "engine/prepare.h"
+#include "list/listfile.h"
+#include "list/pathkey.h"
+#include "mainwnd/rotationcore.h"
+#include "platform/atomicfile.h"
+#include "platform/desktop.h"
+#include "platform/desktopicons.h"
+#include "platform/osinfo.h"
+#include "platform/screendepth.h"
+#include "platform/singleinstance.h"
+#include "platform/windowstate.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+// The options QGuiApplication, its xcb platform and QApplication take out
+// of the command line (Qt 6), with and without a second dash.
+constexpr const char* kToolkitOptions[] = {"-platform",
+                                           "-platformpluginpath",
+                                           "-platformtheme",
+                                           "-plugin",
+                                           "-qwindowgeometry",
+                                           "-geometry",
+                                           "-qwindowtitle",
+                                           "-title",
+                                           "-qwindowicon",
+                                           "-icon",
+                                           "-session",
+                                           "-display",
+                                           "-name",
+                                           "-visual",
+                                           "-style",
+                                           "-stylesheet",
+                                           "-reverse",
+                                           "-testability",
+                                           "-sync",
+                                           "-nograb",
+                                           "-dograb",
+                                           "-widgetcount",
+                                           "-qdevel",
+                                           "-qdebug",
+                                           "-qmljsdebugger"};
+
+volatile sig_atomic_t g_Signalled = 0;
+
+void OnSignal(int)
+{
+    g_Signalled = 1;
+}
+
+// A signal during the change ends the run once the settings are saved, as
+// in the window, where it is handled by the event loop after the change.
+// Handlers, not a blocked mask: a child process started by a desktop back
+// end (swaybg) must stay killable.
+void CatchEndSignals(bool catchThem)
+{
+    struct sigaction sa {};
+    sa.sa_handler = catchThem ? OnSignal : SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT})
+        sigaction(sig, &sa, nullptr);
+}
+
+class ChangeRun {
+public:
+    ChangeRun(int argc, char** argv) : m_Argc(argc), m_Argv(argv) {}
+
+    int Run(CommandLine cl);
+
+private:
+    // The toolkit's widgets come only with the first message shown. There
+    // is one application object at a time: the plain one goes first.
+    void ShowWarning(const QString& text, bool plainText);
+    void Advance(int step);
+    void UpdateCurrent();
+
+    int m_Argc;
+    char** m_Argv;
+    std::unique_ptr<QCoreApplication> m_Core;
+    std::unique_ptr<QApplication> m_Gui;
+    AppSettings m_Settings;
+    CWallpaperList m_List;
+    uint32_t m_RandomState = 0;
+    bool m_ChangeFailed = false;
+};
+
+void ChangeRun::ShowWarning(const QString& text, bool plainText)
+{
+    if (!m_Gui) {
+        m_Core.reset();
+        m_Gui = std::make_unique<QApplication>(m_Argc, m_Argv);
+        QApplication::setApplicationName(QStringLiteral("tavrel32"));
+        QApplication::setDesktopFileName(QStringLiteral("tavrel32"));
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    // Nobody waits for the box to be answered before a signal ends it.
+    CatchEndSignals(false);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tavrel 32"), text, QMessageBox::Ok);
+    if (plainText)
+        box.setTextFormat(Qt::PlainText);
+    box.exec();
+    CatchEndSignals(true);
+}
+
+// The last entry that is the wallpaper now becomes current, as the list's
+// rows mark it after every change.
+void ChangeRun::UpdateCurrent()
+{
+    const std::string current = NormalisePath(GetCurrentWallpaper());
+    for (int i = 0; i < m_List.GetCount(); ++i)
+        if (SamePath(m_List.GetAt(i).m_Path, current))
+            m_List.m_Current = i;
+}
+
+void ChangeRun::Advance(int step)
+{
+    const int n = m_List.GetCount();
+    int apply = -1;
+    if (n == 1) {
+        apply = 0;
+    } else if (n > 1 && !m_Settings.InSequence) {
+        apply = PickRandomIndex(m_List, m_RandomState);
+        m_List.GetAt(apply).m_Shown = 1;
+        m_List.m_Modified = 1;
+    } else if (n > 1) {
+        apply = NextInSequence(m_List, m_List.m_Current, step,
+                               [](const CWallpaperEntry& e) { return e.IsUsable(); });
+    }
+    if (apply >= 0) {
+        m_List.m_Current = apply;
+        const CWallpaperEntry& entry = m_List.GetAt(apply);
+        const ApplyResult result = ApplyEntry(entry, m_Settings.TileSmall, m_Settings.Scale, 0);
+        if (!result.changed && !result.message.empty()) {
+            m_ChangeFailed = true;
+            if (entry.m_Path.empty())
+                std::fprintf(stderr, "tavrel32: %s\n", result.message.c_str());
+            else
+                std::fprintf(stderr, "tavrel32: %s: %s\n", result.message.c_str(),
+                             entry.m_Path.c_str());
+        }
+    }
+    UpdateCurrent();
+}
+
+int ChangeRun::Run(CommandLine cl)
+{
+    if (char* cwd = getcwd(nullptr, 0)) {
+        cl.listPath = AbsoluteListPath(cl.listPath, cwd);
+        std::free(cwd);
+    }
+    m_Core = std::make_unique<QCoreApplication>(m_Argc, m_Argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tavrel32"));
+
+    // A running instance comes back, and this start changes nothing.
+    QByteArray restore(platform::kRestoreMessage);
+    const QByteArray token = platform::StartupActivationToken();
+    if (!token.isEmpty() && !token.contains('\n') && !token.contains(' '))
+        restore += ' ' + token;
+    auto instance = std::make_unique<platform::SingleInstance>();
+    switch (instance->Start(restore)) {
+    case platform::SingleInstance::Role::Secondary:
+        return 0;
+    case platform::SingleInstance::Role::Failed:
+        std::fprintf(stderr, "tavrel32: cannot tell whether the program is running already: %s\n",
+                     instance->errorString().toLocal8Bit().constData());
+        return 1;
+    case platform::SingleInstance::Role::Primary:
+        break;
+    }
+    CatchEndSignals(true);
+    platform::RemoveStaleTempFilesAtStart();
+
+    // The values the window holds before its settings are read.
+    m_Settings.HideWhenMinimized = 1;
+    m_Settings.ViewToolBar = 1;
+    m_Settings.ExitConfirmation = 1;
+    m_Settings.OwnerDrawnMenu = cl.clearOwnerDrawnMenu ? 0 : 1;
+    if (cl.showAdvancedOptions)
+        m_Settings.ShowAdvancedOptions = 1;
+    m_RandomState = static_cast<uint32_t>(std::time(nullptr));
+
+    SettingsEnvironment env;
+    env.systemDesktopColor = platform::GetDesktopColor();
+    env.screenBitsPerPixel = platform::PrimaryScreenDepth();
+    ::LoadSettings(m_Settings, env);
+    if (const std::optional<QString> damage = TakeSettingsDamageNotice())
+        ShowWarning(*damage, false);
+
+    m_List.m_FileName = cl.listPath;
+    if (m_List.m_FileName.empty())
+        m_List.m_FileName = GetDefaultListPath().path;
+    bool notAList = false;
+    if (!m_List.m_FileName.empty()) {
+        ListReadHooks hooks;
+        // Nobody is asked about a missing file: the change reports it.
+        hooks.askMissing = [](const std::string&) { return int(kMissingLeave); };
+        hooks.desktopWallpaper = [] { return ReadDesktopWallpaper(); };
+        notAList = ReadListFile(m_List, m_List.m_FileName, m_Settings.IgnoreNotFound != 0, hooks) ==
+                   ListReadResult::NotAList;
+    }
+    const std::string refused = notAList ? m_List.m_FileName : std::string();
+    if (notAList)
+        m_List.m_FileName.clear();
+    m_List.m_Modified = 0;
+    UpdateCurrent();
+
+    // The change of /N first; the start-up change the window posts to
+    // itself comes after it, as Next (which restarts the countdown).
+    Advance(+1);
+    if (m_Settings.m_ProgManHidden && GetOsVersion() >= 400) {
+        if (std::unique_ptr<platform::DesktopIcons> icons = platform::CreateDesktopIcons()) {
+            if (!platform::ToggleDesktopIcons(*icons, &m_Settings.m_ProgManHidden)) {
+                const std::string reason = icons->NotAvailableReason();
+                if (!reason.empty())
+                    std::fprintf(stderr, "tavrel32: %s\n", reason.c_str());
+            }
+        }
+    }
+    // Shown once the start-up is over, like the window's start-up messages.
+    if (notAList)
+        ShowWarning(QFile::decodeName(QByteArray::fromStdString(refused)) +
+                        QStringLiteral(" is not a Tavrel 32 wallpaper list.\n\nTavrel 32 starts "
+                                       "with an unnamed list and leaves that file as it is."),
+                    true);
+    if (m_Settings.ChangeAtStartup) {
+        Advance(+1);
+        m_Settings.Seconds = 0;
+    }
+
+    // A /N run never saves its list; the window's place stays as stored.
+    SaveExtras extras;
+    extras.dataFile = m_List.m_FileName;
+    extras.windowPos = m_Settings.WindowPos;
+    std::string error;
+    if (!::SaveSettings(m_Settings, extras, &error))
+        std::fprintf(stderr, "tavrel32: the settings could not be saved: %s\n", error.c_str());
+    if (g_Signalled)
+        return 0;
+    return m_ChangeFailed ? 1 : 0;
+}
+
+} // namespace
+
+bool HasToolkitOptions(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!arg || arg[0] != '-')
+            continue;
+        if (arg[1] == '-')
+            ++arg;
+        for (const char* option : kToolkitOptions) {
+            const size_t n = std::strlen(option);
+            if (std::strncmp(arg, option, n) == 0 && (arg[n] == '\0' || arg[n] == '='))
+                return true;
+        }
+    }
+    return false;
+}
+
+int RunChangeAndExit(CommandLine commandLine, int argc, char** argv)
+{
+    ChangeRun run(argc, argv);
+    return run.Run(std::move(commandLine));
+}
