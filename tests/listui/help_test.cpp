@@ -47,10 +47,11 @@ TEST(HelpPages, EveryLinkLeadsToAnExistingPageAndPlace)
             const QString anchor = target.section(QLatin1Char('#'), 1);
             ASSERT_TRUE(QFile::exists(dir + QLatin1Char('/') + file))
                 << page.toStdString() << " -> " << target.toStdString();
-            if (!anchor.isEmpty())
+            if (!anchor.isEmpty()) {
                 EXPECT_TRUE(ReadAll(dir + QLatin1Char('/') + file)
                                 .contains(QStringLiteral("id=\"%1\"").arg(anchor)))
                     << page.toStdString() << " -> " << target.toStdString();
+            }
         }
     }
 }
