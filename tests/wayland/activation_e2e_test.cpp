@@ -272,8 +272,9 @@ TEST_P(WaylandActivation, SecondStartBringsTheWindowBack)
             2000))
             << "visible " << v.visible << " focused " << v.focused << " urgent " << v.urgent;
     } else {
-        // Without a token sway need not raise it: the one window is still
-        // there, and no second instance came up.
+        // Without a token the compositor has nothing to grant the focus on,
+        // and sway leaves the window where it is: the second start only has
+        // to hand over to the running instance, which keeps its one window.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         v = sway.ViewOf(pid);
         EXPECT_TRUE(v.found);
