@@ -23,6 +23,7 @@ test_pkgs=(
   libjpeg-turbo-progs feh hyperfine xwallpaper python3
   dpkg-dev file man-db desktop-file-utils appstream shared-mime-info
   e2fsprogs mount
+  libwayland-dev wayland-protocols sway qt6-wayland
 )
 
 want=("${run_pkgs[@]}")

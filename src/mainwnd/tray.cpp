@@ -122,7 +122,8 @@ void CWallpaperDlg::OnWindowStateChanged(Qt::WindowStates oldState)
             platform::ActivateWindow(windowHandle(), {});
             return;
         }
-        PostCommand(cmd::MinimizeHandling);
+        if (!m_OwnMinimize)
+            PostCommand(cmd::MinimizeHandling);
     } else if (!minimized && platform::GetWmState(windowHandle()) == platform::WmState::Normal) {
         // Back on the screen: the restore is over.
         m_RestoreTime.invalidate();
@@ -167,8 +168,14 @@ void CWallpaperDlg::OnMinimizeHandling()
     m_MinimizeChecks = 0;
     if (wm == platform::WmState::Normal && isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
-    if (!isMinimized())
-        showMinimized();
+    if (isMinimized())
+        return;
+    // Wayland has no state to look at, and Qt reports the window normal
+    // again as soon as it has asked: the request is made once, and whatever
+    // the compositor does with it stands.
+    m_OwnMinimize = wm == platform::WmState::Unknown;
+    showMinimized();
+    m_OwnMinimize = false;
 }
 
 void CWallpaperDlg::OnRestoreWindow(const QByteArray& activationToken)

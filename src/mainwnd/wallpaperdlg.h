@@ -350,6 +350,9 @@ private:
     ShowState m_ShowState = ShowState::Shown;
     bool m_StartMinimized = false;
     int m_MinimizeChecks = 0;
+    // Our own minimize request where the desktop never reports the state
+    // back (Wayland): the state change it makes is not the user's.
+    bool m_OwnMinimize = false;
     // When the window was last restored (see OnWindowStateChanged).
     QElapsedTimer m_RestoreTime;
     bool m_StartupDone = false;
