@@ -28,6 +28,10 @@
 namespace {
 
 const std::string kProgram = std::string(TAVREL32_BINARY_DIR) + "/tavrel32";
+// In a sanitizer build: Qt's Wayland platform plugin leaves libwayland's
+// allocations behind at exit, which would fail the program's exit status.
+// The program's own code is leak-checked by the X11 and offscreen tests.
+const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 
 bool WaitUntil(const std::function<bool()>& done, int ms)
 {
@@ -235,7 +239,7 @@ TEST_P(WaylandActivation, SecondStartBringsTheWindowBack)
 
     // Default settings: the program starts minimized, and with no tray on
     // this session that is a plain minimize, which sway does not do.
-    const pid_t pid = sway.Spawn({"QT_QPA_PLATFORM=wayland", kProgram});
+    const pid_t pid = sway.Spawn({"QT_QPA_PLATFORM=wayland", kNoLeakCheck, kProgram});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitUntil([&] { return sway.ViewOf(pid).found; }, 15000))
         << "the program's window never appeared";
@@ -251,7 +255,7 @@ TEST_P(WaylandActivation, SecondStartBringsTheWindowBack)
     ASSERT_TRUE(sway.Msg("workspace 1"));
     ASSERT_TRUE(WaitUntil([&] { return !sway.ViewOf(pid).visible; }, 2000));
 
-    std::vector<std::string> second = {"QT_QPA_PLATFORM=wayland"};
+    std::vector<std::string> second = {"QT_QPA_PLATFORM=wayland", kNoLeakCheck};
     if (withToken) {
         std::string token = sway.Output({std::string(ACTIVATION_TOKEN_CLIENT)});
         while (!token.empty() && token.back() == '\n')
