@@ -63,7 +63,9 @@ TEST(DesktopLoaderTest, NameFollowsTheSession)
         {nullptr, "Hyprland", "wayland", "wayland-1", nullptr, ":1", "wlroots"},
         {nullptr, "LXDE", "x11", nullptr, nullptr, ":0", "pcmanfm"},
         {nullptr, "LXQt", "x11", nullptr, nullptr, ":0", "pcmanfm-qt"},
-        {nullptr, nullptr, nullptr, nullptr, nullptr, ":0", "x11root"},
+        // An X display that no server holds: the desktop-window lookup must not
+        // meet whatever another test (or the machine) runs on :0.
+        {nullptr, nullptr, nullptr, nullptr, nullptr, ":64999", "x11root"},
         {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "none"},
     };
     for (const Case& c : cases) {
