@@ -269,10 +269,12 @@ std::string WriteNoiseJpeg(const std::string& path, int width, int height)
     jpeg_set_defaults(&c);
     jpeg_start_compress(&c, TRUE);
     std::vector<JSAMPLE> row(size_t(width) * 3);
-    uint32_t seed = 1;
+    // The same noise on every run, so the conversion's length (which the
+    // kill times are taken from) does not vary between runs.
+    uint32_t noise = 1;
     while (c.next_scanline < c.image_height) {
         for (JSAMPLE& s : row)
-            s = JSAMPLE((seed = seed * 1103515245 + 12345) >> 24);
+            s = JSAMPLE((noise = noise * 1103515245 + 12345) >> 24);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&c, rows, 1);
     }
