@@ -152,4 +152,32 @@ int RunCommand(const std::vector<std::string>& argv, std::string* out, int timeo
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+pid_t StartProcess(const std::vector<std::string>& argv, bool quiet)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    if (quiet) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
 } // namespace testenv

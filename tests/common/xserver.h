@@ -5,6 +5,9 @@
 // that made them), optionally with the openbox window manager and the
 // trayer tray host. Everything is stopped when the object goes.
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,5 +48,13 @@ private:
 // -1 when it could not be started; stdout is collected into `out`.
 int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr,
                int timeoutMs = 30000);
+
+// Starts a program (looked up on PATH) with this process's standard streams
+// and returns its pid, or -1; stdout goes to /dev/null when quiet.
+pid_t StartProcess(const std::vector<std::string>& argv, bool quiet = false);
+
+// Asks `done` every 50 ms until it says yes or `ms` have passed; its last
+// answer.
+bool WaitUntil(const std::function<bool()>& done, int ms);
 
 } // namespace testenv

@@ -22,31 +22,6 @@ namespace {
 
 const std::string kProgram = std::string(TAVREL32_BINARY_DIR) + "/tavrel32";
 
-pid_t Spawn(const std::vector<std::string>& argv)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
 } // namespace
 
 TEST(RemoteCommands, NextReachesTheRunningInstanceAndNoneStartsWithoutIt)
@@ -78,10 +53,10 @@ TEST(RemoteCommands, NextReachesTheRunningInstanceAndNoneStartsWithoutIt)
     EXPECT_EQ(testenv::RunCommand({kProgram, "--next"}, &out), 1);
     EXPECT_EQ(testenv::RunCommand({kProgram, "--restore"}, &out), 1);
 
-    const pid_t running = Spawn({kProgram, list.m_FileName});
+    const pid_t running = testenv::StartProcess({kProgram, list.m_FileName});
     ASSERT_GT(running, 0);
     // The instance answers once its window is up.
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(testenv::WaitUntil(
         [&] {
             return testenv::RunCommand({kProgram, "--resume"}, &out) == 0;
         },
@@ -91,11 +66,11 @@ TEST(RemoteCommands, NextReachesTheRunningInstanceAndNoneStartsWithoutIt)
     out.clear();
     EXPECT_EQ(testenv::RunCommand({kProgram, "--next"}, &out), 0);
     EXPECT_EQ(out, "OK\n");
-    EXPECT_TRUE(WaitUntil([&] { return x.RootPixel(320, 240) != before; }, 5000));
+    EXPECT_TRUE(testenv::WaitUntil([&] { return x.RootPixel(320, 240) != before; }, 5000));
     const uint32_t first = x.RootPixel(320, 240);
     EXPECT_TRUE(first == 0xff0000 || first == 0x00ff00) << std::hex << first;
     EXPECT_EQ(testenv::RunCommand({kProgram, "--next"}), 0);
-    EXPECT_TRUE(WaitUntil([&] { return x.RootPixel(320, 240) != first; }, 5000));
+    EXPECT_TRUE(testenv::WaitUntil([&] { return x.RootPixel(320, 240) != first; }, 5000));
 
     // Back from the tray, and into it again with the minimize button.
     auto shown = [&] {
@@ -104,12 +79,12 @@ TEST(RemoteCommands, NextReachesTheRunningInstanceAndNoneStartsWithoutIt)
     };
     EXPECT_FALSE(shown());
     EXPECT_EQ(testenv::RunCommand({kProgram, "--restore"}), 0);
-    EXPECT_TRUE(WaitUntil(shown, 5000));
+    EXPECT_TRUE(testenv::WaitUntil(shown, 5000));
     ASSERT_TRUE(x.Xdotool({"search", "--name", " - Tavrel 32$", "windowminimize"}));
-    EXPECT_TRUE(WaitUntil([&] { return !shown(); }, 5000));
+    EXPECT_TRUE(testenv::WaitUntil([&] { return !shown(); }, 5000));
     const uint32_t inTray = x.RootPixel(320, 240);
     EXPECT_EQ(testenv::RunCommand({kProgram, "--next"}), 0);
-    EXPECT_TRUE(WaitUntil([&] { return x.RootPixel(320, 240) != inTray; }, 5000));
+    EXPECT_TRUE(testenv::WaitUntil([&] { return x.RootPixel(320, 240) != inTray; }, 5000));
 
     // A plain second start only wakes the first and ends at once.
     EXPECT_EQ(testenv::RunCommand({kProgram, "--suspend"}), 0);
@@ -117,7 +92,8 @@ TEST(RemoteCommands, NextReachesTheRunningInstanceAndNoneStartsWithoutIt)
 
     kill(running, SIGTERM);
     int status = 0;
-    EXPECT_TRUE(WaitUntil([&] { return waitpid(running, &status, WNOHANG) == running; }, 10000));
+    EXPECT_TRUE(
+        testenv::WaitUntil([&] { return waitpid(running, &status, WNOHANG) == running; }, 10000));
     EXPECT_TRUE(WIFEXITED(status));
     // The suspension was the running program's own state, saved at its end.
     CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, false);
@@ -133,10 +109,10 @@ TEST(FirstStart, WithoutATrayTheWindowStartsMinimizedInTheTaskbar)
     XSession x(testenv::XServer::Options{.width = 640, .height = 480, .windowManager = true});
     if (!x.Ok())
         GTEST_SKIP() << "Xvfb could not be started";
-    const pid_t running = Spawn({kProgram});
+    const pid_t running = testenv::StartProcess({kProgram});
     ASSERT_GT(running, 0);
     std::string state;
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(testenv::WaitUntil(
         [&] {
             std::string ids;
             if (testenv::RunCommand({"xdotool", "search", "--name", " - Tavrel 32$"}, &ids) != 0)
@@ -150,5 +126,6 @@ TEST(FirstStart, WithoutATrayTheWindowStartsMinimizedInTheTaskbar)
         << state;
     kill(running, SIGTERM);
     int status = 0;
-    EXPECT_TRUE(WaitUntil([&] { return waitpid(running, &status, WNOHANG) == running; }, 10000));
+    EXPECT_TRUE(
+        testenv::WaitUntil([&] { return waitpid(running, &status, WNOHANG) == running; }, 10000));
 }

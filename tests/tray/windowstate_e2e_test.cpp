@@ -42,31 +42,6 @@ std::ostream& operator<<(std::ostream& os, const Case& c)
     return os << c.windowManager << " " << c.name;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
 std::string Output(const std::vector<std::string>& argv)
 {
     std::string out;
@@ -172,25 +147,27 @@ TEST_P(WindowStateE2E, EveryRouteBringsTheWindowBackAndTheProgramStaysIdle)
                                          std::to_string(kRight) + "," + std::to_string(kBottom));
         key.Flush();
     }
-    const pid_t pid = Spawn({kProgram});
+    const pid_t pid = testenv::StartProcess({kProgram});
     ASSERT_GT(pid, 0);
     platform::SingleInstance peer;
-    ASSERT_TRUE(WaitUntil([&] { return peer.Send("ping"); }, 15000));
+    ASSERT_TRUE(testenv::WaitUntil([&] { return peer.Send("ping"); }, 15000));
 
     if (c.start == StartState::MinimizedByHand) {
         std::string seen;
-        ASSERT_TRUE(WaitUntil([&] { return MainWindowShownAtStoredPlace(pid, &seen); }, 5000))
+        ASSERT_TRUE(
+            testenv::WaitUntil([&] { return MainWindowShownAtStoredPlace(pid, &seen); }, 5000))
             << seen;
         const std::vector<std::string> ids = WindowsOf(pid, " - Tavrel 32");
         ASSERT_FALSE(ids.empty());
         ASSERT_TRUE(x.Xdotool({"windowminimize", ids.front()}));
     }
     // The window has gone to the tray or to the taskbar, and stays there.
-    ASSERT_TRUE(WaitUntil([&] { return InTaskbarOrTray(pid); }, 5000));
+    ASSERT_TRUE(testenv::WaitUntil([&] { return InTaskbarOrTray(pid); }, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ASSERT_TRUE(InTaskbarOrTray(pid));
-    if (c.trayHost)
-        ASSERT_TRUE(WaitUntil([&] { return !WindowsOf(pid, "tavrel32").empty(); }, 5000));
+    if (c.trayHost) {
+        ASSERT_TRUE(testenv::WaitUntil([&] { return !WindowsOf(pid, "tavrel32").empty(); }, 5000));
+    }
 
     switch (c.route) {
     case Route::SecondStart:
@@ -223,7 +200,8 @@ TEST_P(WindowStateE2E, EveryRouteBringsTheWindowBackAndTheProgramStaysIdle)
     }
     }
     std::string seen;
-    EXPECT_TRUE(WaitUntil([&] { return MainWindowShownAtStoredPlace(pid, &seen); }, 2000)) << seen;
+    EXPECT_TRUE(testenv::WaitUntil([&] { return MainWindowShownAtStoredPlace(pid, &seen); }, 2000))
+        << seen;
 
     // Idle: the countdown's once a second and nothing else.
     const long before = CpuTicks(pid);
@@ -234,7 +212,7 @@ TEST_P(WindowStateE2E, EveryRouteBringsTheWindowBackAndTheProgramStaysIdle)
 
     kill(pid, SIGTERM);
     int status = 0;
-    EXPECT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000));
+    EXPECT_TRUE(testenv::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000));
 }
 
 // A panel that starts after the program (at login, say): the next minimize
@@ -253,12 +231,13 @@ TEST(WindowStateLateTray, ATrayHostThatComesLaterTakesTheNextMinimize)
         key.WriteString("WindowPos", "120,90,492,344");
         key.Flush();
     }
-    const pid_t pid = Spawn({kProgram});
+    const pid_t pid = testenv::StartProcess({kProgram});
     ASSERT_GT(pid, 0);
     platform::SingleInstance peer;
-    ASSERT_TRUE(WaitUntil([&] { return peer.Send("ping"); }, 15000));
+    ASSERT_TRUE(testenv::WaitUntil([&] { return peer.Send("ping"); }, 15000));
     std::string seen;
-    ASSERT_TRUE(WaitUntil([&] { return MainWindowShownAtStoredPlace(pid, &seen); }, 5000)) << seen;
+    ASSERT_TRUE(testenv::WaitUntil([&] { return MainWindowShownAtStoredPlace(pid, &seen); }, 5000))
+        << seen;
     std::this_thread::sleep_for(std::chrono::seconds(3));
     x.StartTrayHost();
     const std::vector<std::string> ids = WindowsOf(pid, " - Tavrel 32");
@@ -266,8 +245,8 @@ TEST(WindowStateLateTray, ATrayHostThatComesLaterTakesTheNextMinimize)
     ASSERT_TRUE(x.Xdotool({"windowminimize", ids.front()}));
     // In the tray: the icon is there and the window is not mapped, not even
     // iconic in a taskbar.
-    EXPECT_TRUE(WaitUntil([&] { return !WindowsOf(pid, "tavrel32").empty(); }, 5000));
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(testenv::WaitUntil([&] { return !WindowsOf(pid, "tavrel32").empty(); }, 5000));
+    EXPECT_TRUE(testenv::WaitUntil(
         [&] {
             return Output({"xprop", "-id", ids.front(), "WM_STATE"}).find("Iconic") ==
                        std::string::npos &&
@@ -277,7 +256,7 @@ TEST(WindowStateLateTray, ATrayHostThatComesLaterTakesTheNextMinimize)
         << Output({"xprop", "-id", ids.front(), "WM_STATE"});
     kill(pid, SIGTERM);
     int status = 0;
-    EXPECT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000));
+    EXPECT_TRUE(testenv::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000));
 }
 
 std::vector<Case> Cases()

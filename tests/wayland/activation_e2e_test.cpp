@@ -33,17 +33,6 @@ const std::string kProgram = std::string(TAVREL32_BINARY_DIR) + "/tavrel32";
 // The program's own code is leak-checked by the X11 and offscreen tests.
 const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 
-bool WaitUntil(const std::function<bool()>& done, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
 bool OnPath(const std::string& name)
 {
     return testenv::RunCommand({"sh", "-c", "command -v " + name + " >/dev/null"}) == 0;
@@ -119,7 +108,7 @@ public:
             execvp(args[0], args.data());
             _exit(127);
         }
-        const bool up = WaitUntil(
+        const bool up = testenv::WaitUntil(
             [&] {
                 for (const auto& e : std::filesystem::directory_iterator(m_Dir.path() + "/run")) {
                     const std::string name = e.path().filename().string();
@@ -143,7 +132,8 @@ public:
     {
         if (m_Pid > 0) {
             kill(m_Pid, SIGTERM);
-            if (!WaitUntil([&] { return waitpid(m_Pid, nullptr, WNOHANG) == m_Pid; }, 3000)) {
+            if (!testenv::WaitUntil([&] { return waitpid(m_Pid, nullptr, WNOHANG) == m_Pid; },
+                                    3000)) {
                 kill(m_Pid, SIGKILL);
                 waitpid(m_Pid, nullptr, 0);
             }
@@ -205,18 +195,7 @@ public:
 
     pid_t Spawn(const std::vector<std::string>& argv) const
     {
-        std::vector<std::string> full = Command(argv);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            freopen("/dev/null", "w", stdout);
-            std::vector<char*> args;
-            for (std::string& a : full)
-                args.push_back(a.data());
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        return pid;
+        return testenv::StartProcess(Command(argv), true);
     }
 
 private:
@@ -241,7 +220,7 @@ TEST_P(WaylandActivation, SecondStartBringsTheWindowBack)
     // this session that is a plain minimize, which sway does not do.
     const pid_t pid = sway.Spawn({"QT_QPA_PLATFORM=wayland", kNoLeakCheck, kProgram});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitUntil([&] { return sway.ViewOf(pid).found; }, 15000))
+    ASSERT_TRUE(testenv::WaitUntil([&] { return sway.ViewOf(pid).found; }, 15000))
         << "the program's window never appeared";
     // Asked once, the minimize is over: the program is idle afterwards.
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -253,7 +232,7 @@ TEST_P(WaylandActivation, SecondStartBringsTheWindowBack)
     // Out of sight as sway keeps windows: on a workspace nobody looks at.
     ASSERT_TRUE(sway.Msg("[app_id=tavrel32] move container to workspace 2"));
     ASSERT_TRUE(sway.Msg("workspace 1"));
-    ASSERT_TRUE(WaitUntil([&] { return !sway.ViewOf(pid).visible; }, 2000));
+    ASSERT_TRUE(testenv::WaitUntil([&] { return !sway.ViewOf(pid).visible; }, 2000));
 
     std::vector<std::string> second = {"QT_QPA_PLATFORM=wayland", kNoLeakCheck};
     if (withToken) {
@@ -268,7 +247,7 @@ TEST_P(WaylandActivation, SecondStartBringsTheWindowBack)
 
     View v;
     if (withToken) {
-        EXPECT_TRUE(WaitUntil(
+        EXPECT_TRUE(testenv::WaitUntil(
             [&] {
                 v = sway.ViewOf(pid);
                 return v.visible && v.focused;
@@ -289,7 +268,7 @@ TEST_P(WaylandActivation, SecondStartBringsTheWindowBack)
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the running instance ended";
 
     kill(pid, SIGTERM);
-    EXPECT_TRUE(WaitUntil([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 5000));
+    EXPECT_TRUE(testenv::WaitUntil([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 5000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Token, WaylandActivation, ::testing::Values(true, false),
