@@ -7,6 +7,7 @@
 
 #include "platform/picturesource.h"
 #include "platform/resample.h"
+#include "platform/xcbutil.h"
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -257,12 +258,7 @@ void Upload(const CXConnection& x, xcb_pixmap_t pixmap, xcb_gcontext_t gc, const
     }
 }
 
-xcb_atom_t InternAtom(xcb_connection_t* c, const char* name)
-{
-    ReplyPtr reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
+using xcbutil::InternAtom;
 
 std::optional<xcb_pixmap_t> ReadPixmapProperty(xcb_connection_t* c, xcb_window_t root,
                                                xcb_atom_t atom)

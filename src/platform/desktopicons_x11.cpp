@@ -4,6 +4,7 @@
 // the toolkit's state.
 
 #include "platform/desktopicons.h"
+#include "platform/xcbutil.h"
 
 #include <xcb/xcb.h>
 
@@ -15,26 +16,7 @@ namespace platform {
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-}
-
-std::vector<xcb_window_t> Children(xcb_connection_t* c, xcb_window_t w)
-{
-    std::vector<xcb_window_t> out;
-    xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-    if (r) {
-        const xcb_window_t* kids = xcb_query_tree_children(r);
-        out.assign(kids, kids + xcb_query_tree_children_length(r));
-        std::free(r);
-    }
-    return out;
-}
+using xcbutil::InternAtom;
 
 class Connection {
 public:
@@ -43,44 +25,21 @@ public:
         if (xcb_connection_has_error(m_Conn))
             return;
         m_Root = xcb_setup_roots_iterator(xcb_get_setup(m_Conn)).data->root;
-        m_Type = Atom(m_Conn, "_NET_WM_WINDOW_TYPE");
-        m_Desktop = Atom(m_Conn, "_NET_WM_WINDOW_TYPE_DESKTOP");
-        m_Active = Atom(m_Conn, "_NET_ACTIVE_WINDOW");
+        m_Type = InternAtom(m_Conn, "_NET_WM_WINDOW_TYPE");
+        m_Desktop = InternAtom(m_Conn, "_NET_WM_WINDOW_TYPE_DESKTOP");
+        m_Active = InternAtom(m_Conn, "_NET_ACTIVE_WINDOW");
     }
     ~Connection() { xcb_disconnect(m_Conn); }
     bool Ok() const { return !xcb_connection_has_error(m_Conn) && m_Type != XCB_ATOM_NONE; }
     xcb_connection_t* get() const { return m_Conn; }
 
-    bool IsDesktop(xcb_window_t w) const
-    {
-        xcb_get_property_reply_t* r = xcb_get_property_reply(
-            m_Conn, xcb_get_property(m_Conn, 0, w, m_Type, XCB_ATOM_ATOM, 0, 32), nullptr);
-        bool yes = false;
-        if (r && r->format == 32) {
-            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
-            const int n = xcb_get_property_value_length(r) / 4;
-            for (int i = 0; i < n && !yes; ++i)
-                yes = atoms[i] == m_Desktop;
-        }
-        std::free(r);
-        return yes;
-    }
-
-    // Top-level windows in stacking order, and under a reparenting window
-    // manager the clients inside its frames.
     std::vector<xcb_window_t> DesktopWindows() const
     {
-        std::vector<xcb_window_t> found;
-        for (xcb_window_t top : Children(m_Conn, m_Root)) {
-            if (IsDesktop(top)) {
-                found.push_back(top);
-                continue;
-            }
-            for (xcb_window_t inner : Children(m_Conn, top))
-                if (IsDesktop(inner))
-                    found.push_back(inner);
-        }
-        return found;
+        std::vector<xcb_window_t> windows;
+        for (const xcbutil::TypedWindow& w :
+             xcbutil::WindowsOfType(m_Conn, m_Root, m_Type, m_Desktop))
+            windows.push_back(w.window);
+        return windows;
     }
 
     bool IsMapped(xcb_window_t w) const

@@ -1,4 +1,5 @@
 #include "platform/windowstate.h"
+#include "platform/xcbutil.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -18,14 +19,7 @@ xcb_connection_t* Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return atom;
-}
+using xcbutil::InternAtom;
 
 xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t w)
 {
@@ -54,7 +48,7 @@ WmState GetWmState(QWindow* window)
     xcb_connection_t* c = Connection();
     if (!c || !window->handle())
         return WmState::Unknown;
-    const xcb_atom_t wmState = Atom(c, "WM_STATE");
+    const xcb_atom_t wmState = InternAtom(c, "WM_STATE");
     xcb_get_property_reply_t* r = xcb_get_property_reply(
         c, xcb_get_property(c, 0, xcb_window_t(window->winId()), wmState, wmState, 0, 2), nullptr);
     WmState state = WmState::Withdrawn;
@@ -79,7 +73,7 @@ void ActivateWindow(QWindow* window, const QByteArray& startupId)
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
     ev.window = w;
-    ev.type = Atom(c, "_NET_ACTIVE_WINDOW");
+    ev.type = InternAtom(c, "_NET_ACTIVE_WINDOW");
     // Source 2: a request on the user's direct behalf (a second start, the
     // tray, a remote --restore), which window managers do not hold back as
     // they do an application's own wish for focus.
