@@ -20,15 +20,15 @@ namespace platform {
 // stored as "TileWallpaper" and "WallpaperStyle".
 struct DesktopPicture {
     std::string path; // a BMP file; empty removes the picture
+    bool tile = false;
+    int style = 0;      // 0 centre (or tile when `tile`), 2 stretch
+    uint32_t color = 0; // 0x00BBGGRR, shown around a centred picture
     // The same BMP file, whole, already in memory (the conversion just made
     // it): a back end that reads the picture itself may take it from here
     // instead of reading `path`, which may not be written out yet. Null when
     // only the file is there. Valid for the duration of Show.
     const uint8_t* bmp = nullptr;
     size_t bmpSize = 0;
-    bool tile = false;
-    int style = 0;      // 0 centre (or tile when `tile`), 2 stretch
-    uint32_t color = 0; // 0x00BBGGRR, shown around a centred picture
 };
 
 class DesktopBackend {
