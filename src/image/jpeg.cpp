@@ -7,6 +7,8 @@
 
 #include "image/imageio.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdarg>
@@ -14,8 +16,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jerror.h>
@@ -248,6 +254,8 @@ struct Job {
     size_t bmpSize = 0;
     // The rows as stored, top first, when the picture must be turned; malloc'd.
     uint8_t* stored = nullptr;
+    // The whole source file, read for the strip decoders; malloc'd.
+    uint8_t* whole = nullptr;
     int fd = -1;
     bool quiet = false;
 };
@@ -359,6 +367,185 @@ bool HasScanData(j_decompress_ptr cinfo, FILE* file)
     return !onlyEnd || (file && !std::feof(file));
 }
 
+// Strip decoding. A baseline JPEG's rows can be decoded by several
+// decompressors over the same bytes at once: each skips to its own band of
+// rows (jpeg_skip_scanlines still reads the entropy-coded data before it,
+// which is the part that stays serial) and decodes only that band, straight
+// into its rows of the output. The bytes are those of one decoder; a strip
+// that meets anything out of the ordinary (a warning, an error, a size that
+// differs) has the whole picture decoded again by one decoder, which then
+// says what is wrong exactly as it always has.
+
+// Below this many pixels per strip another thread costs more than it saves.
+constexpr uint64_t kPixelsPerStrip = uint64_t(1) << 18;
+constexpr int kMaxStrips = 8;
+
+std::atomic<int> g_StripsOverride{0};
+thread_local int t_LastStrips = 1;
+
+struct Strip {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    const uint8_t* data;
+    size_t size;
+    J_COLOR_SPACE space;
+    JDIMENSION width, height;
+    int components;
+    JDIMENSION first, end; // rows [first, end) of the output
+    uint8_t* top;          // output row y is at top + y * stride
+    ptrdiff_t stride;
+    bool ok;
+};
+
+// Strips are silent, but count their warnings: the one decoder that redoes
+// a damaged picture prints them.
+void CountWarning(j_common_ptr cinfo, int level)
+{
+    if (level < 0)
+        ++cinfo->err->num_warnings;
+}
+
+bool DecodeStripRows(Strip& s)
+{
+    if (setjmp(s.err.jump))
+        return false;
+    jpeg_decompress_struct& cinfo = s.cinfo;
+    AttachSource(&cinfo, nullptr, s.data, s.size, 0);
+    jpeg_set_marker_processor(&cinfo, JPEG_COM, DiscardComment);
+    jpeg_read_header(&cinfo, TRUE);
+    // Whatever the header said, the caller's decoder has already said.
+    const long headerWarnings = cinfo.err->num_warnings;
+    cinfo.out_color_space = s.space;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_width != s.width || cinfo.output_height != s.height ||
+        cinfo.output_components != s.components)
+        return false;
+    if (s.first > 0 && jpeg_skip_scanlines(&cinfo, s.first) != s.first)
+        return false;
+    constexpr JDIMENSION kBatch = 16;
+    JSAMPROW rows[kBatch];
+    while (cinfo.output_scanline < s.end) {
+        const JDIMENSION first = cinfo.output_scanline;
+        const JDIMENSION count = std::min(kBatch, s.end - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = s.top + ptrdiff_t(first + i) * s.stride;
+        if (jpeg_read_scanlines(&cinfo, rows, count) == 0)
+            return false;
+    }
+    // The last strip reads on to the end of the file, as one decoder does.
+    if (s.end == s.height)
+        jpeg_finish_decompress(&cinfo);
+    return cinfo.err->num_warnings == headerWarnings;
+}
+
+void RunStrip(Strip* s)
+{
+    s->ok = DecodeStripRows(*s);
+}
+
+// Decodes the rows of the picture whose header `cinfo` has read (and whose
+// output is set up) in `count` strips over data. False when any strip did
+// not decode cleanly; the rows are then partly written.
+bool DecodeInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* data, size_t size,
+                    int count, uint8_t* top, ptrdiff_t stride)
+{
+    const JDIMENSION height = cinfo.output_height;
+    const JDIMENSION unit = JDIMENSION(cinfo.max_v_samp_factor) * DCTSIZE;
+    const JDIMENSION units = (height + unit - 1) / unit;
+    std::vector<Strip> strips(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        Strip& s = strips[size_t(k)];
+        s.cinfo.err = jpeg_std_error(&s.err.pub);
+        s.err.pub.error_exit = JumpBack;
+        s.err.pub.output_message = SayNothing;
+        s.err.pub.emit_message = CountWarning;
+        jpeg_create_decompress(&s.cinfo);
+        s.data = data;
+        s.size = size;
+        s.space = cinfo.out_color_space;
+        s.width = cinfo.output_width;
+        s.height = height;
+        s.components = cinfo.output_components;
+        // Whole iMCU rows each, so no strip decodes a row of blocks twice.
+        s.first = std::min(height, JDIMENSION(uint64_t(units) * k / count) * unit);
+        s.end = k + 1 == count
+                    ? height
+                    : std::min(height, JDIMENSION(uint64_t(units) * (k + 1) / count) * unit);
+        s.top = top;
+        s.stride = stride;
+        s.ok = false;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(count));
+    for (int k = 1; k < count; ++k) {
+        try {
+            threads.emplace_back(RunStrip, &strips[size_t(k)]);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one does the strip after its own.
+            RunStrip(&strips[size_t(k)]);
+        }
+    }
+    RunStrip(&strips[0]);
+    for (std::thread& t : threads)
+        t.join();
+    bool ok = true;
+    for (Strip& s : strips) {
+        ok = ok && s.ok;
+        jpeg_destroy_decompress(&s.cinfo);
+    }
+    return ok;
+}
+
+// How many strips the picture is decoded in: one for a small picture, a
+// progressive one (each strip would decode the whole file) and one that goes
+// to the quantizer, which needs every row in order.
+int StripCount(const jpeg_decompress_struct& cinfo)
+{
+    if (cinfo.progressive_mode || cinfo.quantize_colors || cinfo.buffered_image)
+        return 1;
+    const JDIMENSION unit = JDIMENSION(cinfo.max_v_samp_factor) * DCTSIZE;
+    const int units = int((cinfo.output_height + unit - 1) / unit);
+    int count = g_StripsOverride.load();
+    if (count <= 0) {
+        const uint64_t pixels = uint64_t(cinfo.output_width) * cinfo.output_height;
+        count = int(std::min<uint64_t>(pixels / kPixelsPerStrip, kMaxStrips));
+        count = std::min(count, int(std::thread::hardware_concurrency()));
+    }
+    return std::max(1, std::min(count, units));
+}
+
+// The whole source in memory for the strips: the caller's memory, or the
+// file read in one go. Null when the file is not a plain file or cannot be
+// read; one decoder then reads it as a stream.
+const uint8_t* WholeSource(Job& job, size_t& size)
+{
+    if (!job.file) {
+        size = job.size;
+        return job.data;
+    }
+    const int fd = fileno(job.file);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+        return nullptr;
+    size = size_t(st.st_size);
+    job.whole = static_cast<uint8_t*>(std::malloc(size));
+    if (!job.whole)
+        return nullptr;
+    for (size_t done = 0; done < size;) {
+        const ssize_t got = ::pread(fd, job.whole + done, size - done, off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            // Shorter than it said: the stream reader copes with that.
+            std::free(job.whole);
+            job.whole = nullptr;
+            return nullptr;
+        }
+        done += size_t(got);
+    }
+    return job.whole;
+}
+
 // Decodes into job.bmp, a complete BMP file with its rows bottom-up: each
 // scanline goes straight to its place in the file, so nothing is copied, and
 // the file is then written with one write.
@@ -429,18 +616,32 @@ bool Decode(Job& job, int mode)
         return false;
     }
 
-    jpeg_start_decompress(&cinfo);
-    if (size_t(cinfo.output_components) * width != pixelBytes)
-        ERREXIT(&cinfo, JERR_CONVERSION_NOTIMPL);
     uint8_t* pixels = job.bmp + headerBytes;
+    // Row y of the decoded picture, counted from the top.
+    uint8_t* const top = turned ? job.stored : pixels + size_t(height - 1) * rowBytes;
+    const ptrdiff_t stride = turned ? ptrdiff_t(pixelBytes) : -ptrdiff_t(rowBytes);
+    bool inStrips = false;
+    t_LastStrips = 1;
+    const bool sizesAgree = size_t(cinfo.output_components) * width == pixelBytes;
+    if (const int strips = streamRows || !sizesAgree ? 1 : StripCount(cinfo); strips > 1) {
+        size_t size = 0;
+        if (const uint8_t* data = WholeSource(job, size))
+            inStrips = DecodeInStrips(cinfo, data, size, strips, top, stride);
+        if (inStrips)
+            t_LastStrips = strips;
+    }
+
+    if (!inStrips)
+        jpeg_start_decompress(&cinfo);
+    if (!inStrips && size_t(cinfo.output_components) * width != pixelBytes)
+        ERREXIT(&cinfo, JERR_CONVERSION_NOTIMPL);
     JSAMPROW rows[batchRows];
-    while (cinfo.output_scanline < height) {
+    while (!inStrips && cinfo.output_scanline < height) {
         JDIMENSION first = cinfo.output_scanline;
         JDIMENSION count = std::min<JDIMENSION>(batchRows, height - first);
         for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = turned       ? job.stored + size_t(first + i) * pixelBytes
-                      : streamRows ? pixels + size_t(i) * rowBytes
-                                   : pixels + size_t(height - 1 - first - i) * rowBytes;
+            rows[i] =
+                streamRows ? pixels + size_t(i) * rowBytes : top + ptrdiff_t(first + i) * stride;
         JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, count);
         for (JDIMENSION i = 0; streamRows && i < got; ++i) {
             const off_t at = off_t(headerBytes + size_t(height - 1 - first - i) * rowBytes);
@@ -476,7 +677,11 @@ bool Decode(Job& job, int mode)
         Say(job, "Cannot write the BMP file: %s\n", std::strerror(errno));
         return false;
     }
-    jpeg_finish_decompress(&cinfo);
+    // The strips have read the data; this decoder has only read the header.
+    if (inStrips)
+        jpeg_abort_decompress(&cinfo);
+    else
+        jpeg_finish_decompress(&cinfo);
     return true;
 }
 
@@ -556,6 +761,7 @@ int ConvertJpegToBmp(const std::string& source, const std::string& destination, 
     std::fclose(job.file);
     std::free(job.bmp);
     std::free(job.stored);
+    std::free(job.whole);
     ok = ::close(job.fd) == 0 && ok;
     return ok ? 1 : 0;
 }
@@ -575,6 +781,41 @@ std::optional<std::vector<uint8_t>> ConvertJpegMemoryToBmp(const uint8_t* data, 
     std::free(job.bmp);
     std::free(job.stored);
     return bmp;
+}
+
+std::optional<BmpBytes> DecodeJpegToBmp(const std::string& source, int mode)
+{
+    Job job;
+    StartJob(job, false);
+    job.file = std::fopen(source.c_str(), "rb");
+    if (!job.file) {
+        jpeg_destroy_decompress(&job.cinfo);
+        return std::nullopt;
+    }
+    const bool ok = Decode(job, mode);
+    jpeg_destroy_decompress(&job.cinfo);
+    std::fclose(job.file);
+    std::free(job.stored);
+    std::free(job.whole);
+    std::optional<BmpBytes> bmp;
+    if (ok) {
+        bmp.emplace();
+        bmp->data.reset(job.bmp);
+        bmp->size = job.bmpSize;
+    } else {
+        std::free(job.bmp);
+    }
+    return bmp;
+}
+
+void SetJpegStripsOverride(int strips)
+{
+    g_StripsOverride.store(strips);
+}
+
+int LastJpegStripCount()
+{
+    return t_LastStrips;
 }
 
 int ConvertImageToBmp(const std::string& source, const std::string& destination, int type)

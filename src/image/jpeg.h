@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +48,31 @@ int ConvertJpegToBmp(const std::string& source, const std::string& destination, 
 // ConvertJpegToBmp would write, or nothing on failure. Silent.
 std::optional<std::vector<uint8_t>> ConvertJpegMemoryToBmp(const uint8_t* data, size_t size,
                                                            int mode);
+
+// A whole BMP file in memory; malloc'd.
+struct BmpBytes {
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> data;
+    size_t size = 0;
+};
+
+// The bytes ConvertJpegToBmp would write at destination, or nothing when it
+// would fail; libjpeg's messages go to stderr. Modes 0 and 1 hold no more
+// than the file does; mode 2 holds the quantizer's copy of the picture and
+// the whole BMP at once, where ConvertJpegToBmp writes the rows as they come.
+std::optional<BmpBytes> DecodeJpegToBmp(const std::string& source, int mode);
+
+// Large baseline pictures in modes 0 and 1 are decoded in several strips at
+// once, one thread each (as many as the picture's size and the cores make
+// worth it, at most 8); the output is the same bytes. For tests and benches:
+// a fixed number of strips (1: one decoder), or 0 to choose again.
+void SetJpegStripsOverride(int strips);
+// How many strips the last conversion on this thread was decoded in: 1 when
+// one decoder did it (a small, progressive or mode 2 picture, or a damaged
+// one that the strips left to a single decoder).
+int LastJpegStripCount();
 
 // Loads a GIF or PNG (kImageGif, kImagePng) and saves it as BMP. Returns 1
 // when the source loaded, whether or not the BMP could be written.

@@ -44,6 +44,12 @@ Bytes MakeJpeg(int width, int height, const Rgb& pixels, const JpegOptions& o)
     jpeg_set_quality(&c, o.quality, TRUE);
     if (o.progressive)
         jpeg_simple_progression(&c);
+    if (o.components == 3) {
+        c.comp_info[0].h_samp_factor = o.hSampling;
+        c.comp_info[0].v_samp_factor = o.vSampling;
+    }
+    c.restart_in_rows = o.restartRows;
+    c.arith_code = o.arithmetic ? TRUE : FALSE;
     c.density_unit = UINT8(o.densityUnit);
     c.X_density = UINT16(o.xDensity);
     c.Y_density = UINT16(o.yDensity);

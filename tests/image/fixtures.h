@@ -27,6 +27,12 @@ struct JpegOptions {
     size_t exifBytes = 0; // an APP1 block of this many bytes before the frame
     bool progressive = false;
     int quality = 90;
+    // The first component's sampling factors: 2 x 2 is 4:2:0, 2 x 1 4:2:2,
+    // 1 x 1 4:4:4.
+    int hSampling = 2;
+    int vSampling = 2;
+    int restartRows = 0; // a restart marker every this many MCU rows
+    bool arithmetic = false;
 };
 // Gray pictures take the low byte of each pixel; CMYK uses a fixed pattern.
 Bytes MakeJpeg(int width, int height, const Rgb& pixels, const JpegOptions& options = {});

@@ -465,3 +465,82 @@ TEST(PixelLimit, JpegConversionRefusesLargerPicturesThatTheProbeStillReports)
     SetImagePixelLimit(100);
     EXPECT_EQ(ConvertJpegToBmp(src, dir.file("l.bmp"), 0), 1);
 }
+
+struct StripCase {
+    const char* name;
+    Bytes jpeg;
+    bool inStrips; // false: one decoder must do it
+};
+
+void PrintTo(const StripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<StripCase> StripCases()
+{
+    auto colour = [](int w, int h, int hs, int vs) {
+        JpegOptions o;
+        o.hSampling = hs, o.vSampling = vs;
+        return MakeJpeg(w, h, Texture(w, h), o);
+    };
+    JpegOptions restarts;
+    restarts.restartRows = 1;
+    JpegOptions progressive;
+    progressive.progressive = true;
+    JpegOptions arithmetic;
+    arithmetic.arithmetic = true;
+    const Bytes whole = colour(120, 96, 2, 2);
+    // Cut inside the last third: the early strips decode cleanly, the late
+    // ones meet the end of the data.
+    Bytes cut(whole.begin(), whole.begin() + long(whole.size() * 3 / 4));
+    return {
+        {"444", colour(97, 83, 1, 1), true},
+        {"420OddSize", colour(101, 77, 2, 2), true},
+        {"422", colour(64, 50, 2, 1), true},
+        {"Gray", GrayJpeg(45, 67), true},
+        {"RestartMarkers", MakeJpeg(80, 64, Texture(80, 64), restarts), true},
+        {"Arithmetic", MakeJpeg(80, 64, Texture(80, 64), arithmetic), true},
+        {"Orientation6", WithOrientation(colour(70, 90, 2, 2), 6, true), true},
+        {"Progressive", MakeJpeg(60, 48, Texture(60, 48), progressive), false},
+        {"Truncated", cut, false},
+    };
+}
+
+class JpegStrips : public ::testing::TestWithParam<StripCase> {
+protected:
+    ~JpegStrips() override { SetJpegStripsOverride(0); }
+};
+
+// Every way in (a file, memory, the in-memory decode of a file) gives the
+// bytes of one decoder, whatever the number of strips, in every mode; mode 2
+// always stays with one decoder.
+TEST_P(JpegStrips, GiveTheBytesOfOneDecoder)
+{
+    const StripCase& c = GetParam();
+    testenv::TempDir dir;
+    const std::string src = WriteTemp(dir, "in.jpg", c.jpeg);
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        SetJpegStripsOverride(1);
+        ASSERT_EQ(ConvertJpegToBmp(src, dir.file("one.bmp"), mode), 1);
+        const std::string one = testenv::ReadFile(dir.file("one.bmp"));
+        for (int strips : {2, 3, 8}) {
+            SCOPED_TRACE(std::to_string(strips) + " strips");
+            SetJpegStripsOverride(strips);
+            ASSERT_EQ(ConvertJpegToBmp(src, dir.file("many.bmp"), mode), 1);
+            EXPECT_EQ(LastJpegStripCount() > 1, c.inStrips && mode != 2);
+            EXPECT_TRUE(testenv::ReadFile(dir.file("many.bmp")) == one);
+            const auto memory = ConvertJpegMemoryToBmp(c.jpeg.data(), c.jpeg.size(), mode);
+            ASSERT_TRUE(memory);
+            EXPECT_TRUE(std::string(memory->begin(), memory->end()) == one);
+            const auto decoded = DecodeJpegToBmp(src, mode);
+            ASSERT_TRUE(decoded);
+            EXPECT_TRUE(std::string(decoded->data.get(), decoded->data.get() + decoded->size) ==
+                        one);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, JpegStrips, ::testing::ValuesIn(StripCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
