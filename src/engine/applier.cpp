@@ -75,7 +75,7 @@ void WriteTileValues(int mode, int logon)
 }
 
 int SetDesktopWallpaper(const std::string& path, int mode, uint32_t color, int logon,
-                        DesktopOutcome* outcome)
+                        DesktopOutcome* outcome, const uint8_t* bmp, size_t bmpSize)
 {
     if (g_Busy)
         return 0;
@@ -108,7 +108,7 @@ int SetDesktopWallpaper(const std::string& path, int mode, uint32_t color, int l
         result.shown = platform::SetLogonWallpaper(picture, &result.message);
     } else {
         FlagGuard applying(g_Applying);
-        result.shown = platform::SetDeskWallpaper(path, &result.message);
+        result.shown = platform::SetDeskWallpaper(path, &result.message, bmp, bmpSize);
     }
 
     if (outcome)

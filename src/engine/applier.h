@@ -5,6 +5,7 @@
 // Also the engine's process-wide state (current wallpaper source, busy and
 // applying flags, default colour, JPEG mode). One user-interface thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,9 +19,12 @@ struct DesktopOutcome {
 };
 
 // 1 when done, 0 when refused because a call is already running (nothing is
-// written then). An empty path removes the wallpaper.
+// written then). An empty path removes the wallpaper. bmp and bmpSize, when
+// given, are the bytes of the file at path already in memory, for a desktop
+// that takes the picture from there (the running desktop only).
 int SetDesktopWallpaper(const std::string& path, int mode, uint32_t color, int logon,
-                        DesktopOutcome* outcome = nullptr);
+                        DesktopOutcome* outcome = nullptr, const uint8_t* bmp = nullptr,
+                        size_t bmpSize = 0);
 // "TileWallpaper" and, from version 400 on, "WallpaperStyle" for the mode.
 void WriteTileValues(int mode, int logon);
 

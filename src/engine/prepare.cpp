@@ -15,6 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -65,17 +68,22 @@ bool ConvertedOne(const Conversion& kind, const std::string& source, const std::
 // a temporary file that the next start removes. The previous picture is
 // moved aside rather than renamed over (see retireOld); *retired names it,
 // for removal once the desktop shows the new one.
-bool ConvertToTempBmp(const Conversion& kind, const std::string& source, const std::string& target,
-                      std::string* retired)
+platform::AtomicWriteOptions ScratchOptions()
 {
-    platform::AtomicFileWriter scratch;
     platform::AtomicWriteOptions options;
     options.followLinks = false;
     options.keepAttributes = false;
     options.refuseReadOnly = false;
     options.durable = false;
     options.retireOld = true;
-    if (!scratch.Open(target, options))
+    return options;
+}
+
+bool ConvertToTempBmp(const Conversion& kind, const std::string& source, const std::string& target,
+                      std::string* retired)
+{
+    platform::AtomicFileWriter scratch;
+    if (!scratch.Open(target, ScratchOptions()))
         return false;
     if (!ConvertedOne(kind, source, scratch.TempPath()) ||
         !LooksLikeCompleteBmp(scratch.TempPath()))
@@ -84,6 +92,87 @@ bool ConvertToTempBmp(const Conversion& kind, const std::string& source, const s
         return false;
     *retired = scratch.RetiredPath();
     return true;
+}
+
+// A desktop that takes the picture from memory need not wait for the file:
+// the JPEG is decoded into memory, and while the desktop shows it from
+// there a worker writes the same bytes to the scratch file, checks and
+// commits it. The change ends only once the file is in place. Mode 2 keeps
+// the file path: its quantizer already holds the whole picture, and the
+// conversion writes the rows as they come instead of holding a second copy.
+bool ShowsJpegFromMemory(int logon)
+{
+    return !logon && GetJpegQuantize() != 2 && platform::ActiveDesktop().ReadsPictureFromMemory();
+}
+
+struct ScratchSave {
+    bool saved = false;
+    std::string error;
+    std::string retired;
+};
+
+void SaveScratch(platform::AtomicFileWriter& scratch, const BmpBytes& bmp, ScratchSave& save)
+{
+    if (!scratch.Write(bmp.data.get(), bmp.size)) {
+        // Fails with the write's reason and removes the scratch file.
+        scratch.Commit(&save.error);
+        return;
+    }
+    if (!LooksLikeCompleteBmp(scratch.TempPath())) {
+        scratch.Discard();
+        save.error = "the written file is incomplete";
+        return;
+    }
+    save.saved = scratch.Commit(&save.error);
+    save.retired = scratch.RetiredPath();
+}
+
+ApplyResult ShowJpegFromMemory(const CWallpaperEntry& entry, int mode, uint32_t color,
+                               const std::string& tempPath)
+{
+    ApplyResult result;
+    platform::AtomicFileWriter scratch;
+    std::optional<BmpBytes> bmp;
+    if (scratch.Open(tempPath, ScratchOptions()))
+        bmp = DecodeJpegToBmp(entry.m_Path, GetJpegQuantize());
+    if (!bmp) {
+        result.message = "Unable to convert JPEG image";
+        result.caption = kErrorCaption;
+        return result;
+    }
+
+    ScratchSave save;
+    std::thread writer;
+    try {
+        writer = std::thread([&] { SaveScratch(scratch, *bmp, save); });
+    } catch (const std::system_error&) {
+        SaveScratch(scratch, *bmp, save);
+    }
+    DesktopOutcome outcome;
+    const bool set =
+        SetDesktopWallpaper(tempPath, mode, color, 0, &outcome, bmp->data.get(), bmp->size);
+    if (writer.joinable())
+        writer.join();
+    platform::RemoveFileInBackground(std::move(save.retired));
+    if (!set)
+        return result;
+    result.changed = outcome.shown;
+    result.message = outcome.message;
+    if (!result.changed) {
+        result.caption = kErrorCaption;
+        return result;
+    }
+    SetCurrentWallpaperSource(entry.m_Path);
+    if (!save.saved) {
+        // The desktop shows the new picture; only its file is missing. The
+        // previous one no longer shows what the stored path names, so it
+        // goes too, and the change stands with a word on stderr.
+        unlink(tempPath.c_str());
+        result.message = "The wallpaper is shown, but its picture could not be saved: " +
+                         (save.error.empty() ? "Cannot write " + tempPath : save.error);
+        std::fprintf(stderr, "tavrel32: %s\n", result.message.c_str());
+    }
+    return result;
 }
 
 } // namespace
@@ -151,6 +240,9 @@ ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, i
     default:
         break;
     }
+
+    if (kind == &kJpeg && ShowsJpegFromMemory(logon))
+        return ShowJpegFromMemory(entry, mode, color, tempPath);
 
     std::string show = entry.m_Path;
     std::string retired;

@@ -212,10 +212,13 @@ bool SetDesktopColor(uint32_t color)
     return ActiveDesktop().SetBackgroundColor(color, &error);
 }
 
-bool SetDeskWallpaper(const std::string& path, std::string* error)
+bool SetDeskWallpaper(const std::string& path, std::string* error, const uint8_t* bmp,
+                      size_t bmpSize)
 {
     DesktopPicture picture;
     picture.path = path;
+    picture.bmp = bmp;
+    picture.bmpSize = bmp ? bmpSize : 0;
     {
         CRegistryKey desktop(HKEY_CURRENT_USER, "Control Panel\\Desktop", true);
         // Rewriting an unchanged value would cost a sync of the settings file.

@@ -43,6 +43,10 @@ public:
     virtual std::optional<uint32_t> BackgroundColor() { return std::nullopt; }
     // Changes only the colour of the running desktop.
     virtual bool SetBackgroundColor(uint32_t color, std::string* error) { return true; }
+    // True when Show takes the picture from DesktopPicture::bmp whenever it
+    // is given, so the file need not be written yet; a back end that hands
+    // the desktop a path must have the finished file first.
+    virtual bool ReadsPictureFromMemory() const { return false; }
 };
 
 // Creates a back end by its name (the names of TAVREL32_DESKTOP); null for
@@ -63,8 +67,11 @@ bool SetDesktopColor(uint32_t color);
 // "Control Panel\Desktop", has the active desktop show it with the stored
 // "TileWallpaper", "WallpaperStyle" and the desktop colour, then runs the
 // settings-change handlers before returning. False with a reason when the
-// desktop could not show it (the value is stored all the same).
-bool SetDeskWallpaper(const std::string& path, std::string* error = nullptr);
+// desktop could not show it (the value is stored all the same). bmp and
+// bmpSize, when given, are the file's bytes already in memory (see
+// DesktopPicture).
+bool SetDeskWallpaper(const std::string& path, std::string* error = nullptr,
+                      const uint8_t* bmp = nullptr, size_t bmpSize = 0);
 
 // Our windows' handler of the settings-change notice; runs inside
 // SetDeskWallpaper. Returns an id for RemoveSettingChangeHandler.

@@ -19,12 +19,16 @@
 struct DesktopLog {
     struct Shown {
         platform::DesktopPicture picture;
-        std::string bytes; // the file as it was at the call
+        std::string bytes;  // the file as it was at the call (not read from memory)
+        std::string memory; // the picture given in memory, if any
     };
     std::vector<Shown> shown;
     std::vector<uint32_t> colorsSet;
     std::optional<uint32_t> color; // the colour the desktop keeps, if any
     std::string refuseWith;        // non-empty: Show fails with this reason
+    // Takes the picture from memory, as the X11 root desktop does; the file
+    // may still be being written meanwhile, so it is not read.
+    bool readsMemory = false;
 };
 
 class CFakeDesktop : public platform::DesktopBackend {
@@ -33,12 +37,19 @@ public:
     std::string Name() const override { return "fake"; }
     bool Show(const platform::DesktopPicture& picture, std::string* error) override
     {
-        m_Log->shown.push_back({picture, testenv::ReadFile(picture.path)});
+        DesktopLog::Shown shown{picture, {}, {}};
+        if (!m_Log->readsMemory || !picture.bmp)
+            shown.bytes = testenv::ReadFile(picture.path);
+        if (picture.bmp)
+            shown.memory.assign(reinterpret_cast<const char*>(picture.bmp), picture.bmpSize);
+        shown.picture.bmp = nullptr; // gone when Show returns
+        m_Log->shown.push_back(std::move(shown));
         if (m_Log->refuseWith.empty())
             return true;
         *error = m_Log->refuseWith;
         return false;
     }
+    bool ReadsPictureFromMemory() const override { return m_Log->readsMemory; }
     std::optional<uint32_t> BackgroundColor() override { return m_Log->color; }
     bool SetBackgroundColor(uint32_t color, std::string*) override
     {

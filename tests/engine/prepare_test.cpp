@@ -6,6 +6,7 @@
 
 #include <jpeglib.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -204,6 +205,101 @@ TEST_F(PrepareTest, UnusableFilesLeaveTheDesktopAsItWas)
             EXPECT_EQ(DataFolder(), std::vector<std::string>{kTempName});
         }
     }
+}
+
+// A JPEG that does not convert never reaches a desktop that reads memory
+// either, and the picture it shows keeps its file.
+TEST_F(PrepareTest, FailedConversionLeavesAMemoryDesktopAsItWas)
+{
+    log->readsMemory = true;
+    const std::string good = testenv::ReadFile(testenv::DataPath("engine/quad.jpg"));
+    const std::string path = home.path() + "/damaged.jpg";
+    for (const std::string& bytes : {std::string(), good.substr(0, 100), std::string("text")}) {
+        SCOPED_TRACE(bytes.size());
+        ASSERT_TRUE(testenv::WriteFile(path, bytes));
+        ASSERT_TRUE(testenv::WriteFile(DataFile(kTempName), "the picture on screen"));
+        SetCurrentWallpaperSource("/on/screen.jpg");
+        const ApplyResult r = ApplyEntry(Entry(path, kImageTypeJpeg), 0, 0, 0);
+        EXPECT_FALSE(r.changed);
+        EXPECT_EQ(r.message, "Unable to convert JPEG image");
+        EXPECT_TRUE(log->shown.empty());
+        EXPECT_EQ(GetCurrentWallpaper(), "/on/screen.jpg");
+        EXPECT_EQ(testenv::ReadFile(DataFile(kTempName)), "the picture on screen");
+        EXPECT_EQ(DataFolder(), std::vector<std::string>{kTempName});
+    }
+}
+
+// A desktop that reads memory is handed the converted JPEG (modes 0 and 1)
+// before the file is written; the change ends with the file committed and
+// equal to what the desktop got. Every other case shows the finished file.
+TEST_F(PrepareTest, MemoryDesktopGetsTheBmpThatIsThenCommitted)
+{
+    struct Case {
+        bool readsMemory;
+        const char* file;
+        int type;
+        int quantize;
+        bool fromMemory;
+    };
+    const Case cases[] = {
+        {true, "quad.jpg", kImageTypeJpeg, 0, true},   {true, "quad.jpg", kImageTypeJpeg, 1, true},
+        {true, "quad.jpg", kImageTypeJpeg, 2, false},  {true, "quad.png", kImageTypePng, 0, false},
+        {false, "quad.jpg", kImageTypeJpeg, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " mode " << c.quantize
+                                        << (c.readsMemory ? ", memory desktop" : ""));
+        log->shown.clear();
+        log->readsMemory = c.readsMemory;
+        SetJpegQuantize(c.quantize);
+        ASSERT_TRUE(testenv::WriteFile(DataFile(kTempName), "the previous picture"));
+        const std::string source = Fixture(c.file);
+
+        const ApplyResult r = ApplyEntry(Entry(source, c.type), 0, 0, 0);
+        EXPECT_TRUE(r.changed);
+        EXPECT_EQ(r.message, "");
+        ASSERT_EQ(log->shown.size(), 1u);
+        EXPECT_EQ(log->shown[0].picture.path, GetTempBmpPath(0));
+        const std::string committed = testenv::ReadFile(GetTempBmpPath(0));
+        EXPECT_EQ(committed.substr(0, 2), "BM");
+        if (c.fromMemory) {
+            EXPECT_TRUE(log->shown[0].memory == committed);
+        } else {
+            EXPECT_EQ(log->shown[0].memory, "");
+            EXPECT_TRUE(log->shown[0].bytes == committed);
+        }
+        EXPECT_EQ(GetCurrentWallpaper(), source);
+        EXPECT_EQ(DataFolder(), std::vector<std::string>{kTempName});
+        std::filesystem::remove(source);
+    }
+}
+
+// The desktop already shows the picture when its file cannot be written
+// (here: over the process's file size limit): the change stands, says so,
+// and leaves no file that shows something else under the stored name.
+TEST_F(PrepareTest, WriteFailureAfterTheDesktopHasThePicture)
+{
+    log->readsMemory = true;
+    const std::string source = Fixture("quad.jpg");
+    ASSERT_TRUE(testenv::WriteFile(DataFile(kTempName), "the previous picture"));
+    SetCurrentWallpaperSource("/on/screen.jpg");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000; // below the 40 x 30 BMP, above the settings file
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const ApplyResult r = ApplyEntry(Entry(source, kImageTypeJpeg), 0, 0, 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_TRUE(r.changed);
+    EXPECT_NE(r.message.find("could not be saved"), std::string::npos) << r.message;
+    ASSERT_EQ(log->shown.size(), 1u);
+    EXPECT_EQ(log->shown[0].memory.substr(0, 2), "BM");
+    EXPECT_EQ(GetCurrentWallpaper(), source);
+    EXPECT_FALSE(std::filesystem::exists(GetTempBmpPath(0)));
+    EXPECT_TRUE(DataFolder().empty());
 }
 
 TEST_F(PrepareTest, LinkAtTheTemporaryNameIsReplacedNotWrittenThrough)
