@@ -1,4 +1,5 @@
-// The whole JPEG to BMP conversion on arbitrary bytes; the size picks the mode.
+// The whole JPEG to BMP conversion on arbitrary bytes, by one decoder and in
+// strips; the size picks the mode.
 #include "image/jpeg.h"
 #include "limit.h"
 
@@ -11,7 +12,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    auto bmp = ConvertJpegMemoryToBmp(data, size, int(size % 3));
+    const int mode = int(size % 3);
+    SetJpegStripsOverride(1);
+    auto bmp = ConvertJpegMemoryToBmp(data, size, mode);
+    // Decoded in strips, the result is exactly that of one decoder.
+    SetJpegStripsOverride(3);
+    auto strips = ConvertJpegMemoryToBmp(data, size, mode);
+    if (bmp.has_value() != strips.has_value() || (bmp && *bmp != *strips))
+        __builtin_trap();
     if (!bmp)
         return 0;
     // The file must describe exactly the bytes it holds.

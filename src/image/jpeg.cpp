@@ -52,6 +52,10 @@ struct Source {
     JOCTET* buffer;
     size_t bufferSize;
     bool startOfFile;
+    // Reading a file descriptor at an offset of its own instead of `file`,
+    // so that several decoders can read one open file at once.
+    int fd;
+    off_t at;
 };
 
 const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
@@ -109,6 +113,37 @@ void SkipInFile(j_decompress_ptr cinfo, long count)
     }
 }
 
+boolean FillFromFd(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<Source*>(cinfo->src);
+    ssize_t n;
+    do
+        n = ::pread(src->fd, src->buffer, src->bufferSize, src->at);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return EndOfData(cinfo);
+    src->at += n;
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = size_t(n);
+    src->startOfFile = false;
+    return TRUE;
+}
+
+void SkipInFd(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<Source*>(cinfo->src);
+    if (count <= 0)
+        return;
+    const size_t n = size_t(count);
+    if (n <= src->pub.bytes_in_buffer) {
+        src->pub.next_input_byte += n;
+        src->pub.bytes_in_buffer -= n;
+        return;
+    }
+    src->at += off_t(n - src->pub.bytes_in_buffer);
+    src->pub.bytes_in_buffer = 0;
+}
+
 // Memory is one buffer that is full from the start: asking for more means
 // the data has ended.
 boolean FillFromMemory(j_decompress_ptr cinfo)
@@ -141,6 +176,7 @@ void AttachSource(j_decompress_ptr cinfo, FILE* file, const uint8_t* data, size_
     src->pub.term_source = TermSource;
     src->pub.resync_to_restart = jpeg_resync_to_restart;
     src->file = file;
+    src->fd = -1;
     if (file) {
         src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(
             reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, bufferSize));
@@ -156,6 +192,20 @@ void AttachSource(j_decompress_ptr cinfo, FILE* file, const uint8_t* data, size_
         src->pub.skip_input_data = SkipInMemory;
     }
     cinfo->src = &src->pub;
+}
+
+void AttachFdSource(j_decompress_ptr cinfo, int fd, size_t bufferSize)
+{
+    AttachSource(cinfo, nullptr, nullptr, 0, 0);
+    auto* src = reinterpret_cast<Source*>(cinfo->src);
+    src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, bufferSize));
+    src->bufferSize = bufferSize;
+    src->startOfFile = true;
+    src->fd = fd;
+    src->at = 0;
+    src->pub.fill_input_buffer = FillFromFd;
+    src->pub.skip_input_data = SkipInFd;
 }
 
 // Comments are of no use here; read past them without keeping them.
@@ -254,8 +304,6 @@ struct Job {
     size_t bmpSize = 0;
     // The rows as stored, top first, when the picture must be turned; malloc'd.
     uint8_t* stored = nullptr;
-    // The whole source file, read for the strip decoders; malloc'd.
-    uint8_t* whole = nullptr;
     int fd = -1;
     bool quiet = false;
 };
@@ -386,8 +434,9 @@ thread_local int t_LastStrips = 1;
 struct Strip {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
-    const uint8_t* data;
+    const uint8_t* data; // the file in memory, or else
     size_t size;
+    int fd; // the file, read at each strip's own offset
     J_COLOR_SPACE space;
     JDIMENSION width, height;
     int components;
@@ -410,7 +459,10 @@ bool DecodeStripRows(Strip& s)
     if (setjmp(s.err.jump))
         return false;
     jpeg_decompress_struct& cinfo = s.cinfo;
-    AttachSource(&cinfo, nullptr, s.data, s.size, 0);
+    if (s.fd >= 0)
+        AttachFdSource(&cinfo, s.fd, 1 << 16);
+    else
+        AttachSource(&cinfo, nullptr, s.data, s.size, 0);
     jpeg_set_marker_processor(&cinfo, JPEG_COM, DiscardComment);
     jpeg_read_header(&cinfo, TRUE);
     // Whatever the header said, the caller's decoder has already said.
@@ -444,9 +496,10 @@ void RunStrip(Strip* s)
 }
 
 // Decodes the rows of the picture whose header `cinfo` has read (and whose
-// output is set up) in `count` strips over data. False when any strip did
-// not decode cleanly; the rows are then partly written.
-bool DecodeInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* data, size_t size,
+// output is set up) in `count` strips over data, or over the file fd when
+// data is null. False when any strip did not decode cleanly; the rows are
+// then partly written.
+bool DecodeInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* data, size_t size, int fd,
                     int count, uint8_t* top, ptrdiff_t stride)
 {
     const JDIMENSION height = cinfo.output_height;
@@ -462,6 +515,7 @@ bool DecodeInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* data, si
         jpeg_create_decompress(&s.cinfo);
         s.data = data;
         s.size = size;
+        s.fd = data ? -1 : fd;
         s.space = cinfo.out_color_space;
         s.width = cinfo.output_width;
         s.height = height;
@@ -514,36 +568,13 @@ int StripCount(const jpeg_decompress_struct& cinfo)
     return std::max(1, std::min(count, units));
 }
 
-// The whole source in memory for the strips: the caller's memory, or the
-// file read in one go. Null when the file is not a plain file or cannot be
-// read; one decoder then reads it as a stream.
-const uint8_t* WholeSource(Job& job, size_t& size)
+// A file the strips can read at offsets of their own: a plain file. The
+// stream reader takes anything else (a pipe) alone.
+int StripFd(const Job& job)
 {
-    if (!job.file) {
-        size = job.size;
-        return job.data;
-    }
     const int fd = fileno(job.file);
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
-        return nullptr;
-    size = size_t(st.st_size);
-    job.whole = static_cast<uint8_t*>(std::malloc(size));
-    if (!job.whole)
-        return nullptr;
-    for (size_t done = 0; done < size;) {
-        const ssize_t got = ::pread(fd, job.whole + done, size - done, off_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            // Shorter than it said: the stream reader copes with that.
-            std::free(job.whole);
-            job.whole = nullptr;
-            return nullptr;
-        }
-        done += size_t(got);
-    }
-    return job.whole;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fd : -1;
 }
 
 // Decodes into job.bmp, a complete BMP file with its rows bottom-up: each
@@ -624,9 +655,9 @@ bool Decode(Job& job, int mode)
     t_LastStrips = 1;
     const bool sizesAgree = size_t(cinfo.output_components) * width == pixelBytes;
     if (const int strips = streamRows || !sizesAgree ? 1 : StripCount(cinfo); strips > 1) {
-        size_t size = 0;
-        if (const uint8_t* data = WholeSource(job, size))
-            inStrips = DecodeInStrips(cinfo, data, size, strips, top, stride);
+        const int fd = job.file ? StripFd(job) : -1;
+        if (!job.file || fd >= 0)
+            inStrips = DecodeInStrips(cinfo, job.data, job.size, fd, strips, top, stride);
         if (inStrips)
             t_LastStrips = strips;
     }
@@ -761,7 +792,6 @@ int ConvertJpegToBmp(const std::string& source, const std::string& destination, 
     std::fclose(job.file);
     std::free(job.bmp);
     std::free(job.stored);
-    std::free(job.whole);
     ok = ::close(job.fd) == 0 && ok;
     return ok ? 1 : 0;
 }
@@ -796,7 +826,6 @@ std::optional<BmpBytes> DecodeJpegToBmp(const std::string& source, int mode)
     jpeg_destroy_decompress(&job.cinfo);
     std::fclose(job.file);
     std::free(job.stored);
-    std::free(job.whole);
     std::optional<BmpBytes> bmp;
     if (ok) {
         bmp.emplace();
