@@ -434,7 +434,7 @@ thread_local int t_LastStrips = 1;
 struct Strip {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
-    const uint8_t* data; // the file in memory, or else
+    const uint8_t* data; // the file in memory; null to read fd
     size_t size;
     int fd; // the file, read at each strip's own offset
     J_COLOR_SPACE space;
