@@ -67,19 +67,24 @@ boolean FillFromFile(j_decompress_ptr cinfo)
     return TRUE;
 }
 
+// Skips what it can of count within the buffer; returns how much is left
+// to skip beyond it.
+size_t SkipBuffered(Source* src, long count)
+{
+    if (count <= 0)
+        return 0;
+    const size_t take = std::min(size_t(count), src->pub.bytes_in_buffer);
+    src->pub.next_input_byte += take;
+    src->pub.bytes_in_buffer -= take;
+    return size_t(count) - take;
+}
+
 void SkipInFile(j_decompress_ptr cinfo, long count)
 {
     auto* src = reinterpret_cast<Source*>(cinfo->src);
-    if (count <= 0)
+    size_t n = SkipBuffered(src, count);
+    if (n == 0)
         return;
-    size_t n = size_t(count);
-    if (n <= src->pub.bytes_in_buffer) {
-        src->pub.next_input_byte += n;
-        src->pub.bytes_in_buffer -= n;
-        return;
-    }
-    n -= src->pub.bytes_in_buffer;
-    src->pub.bytes_in_buffer = 0;
     if (n <= size_t(INT64_MAX) && fseeko(src->file, off_t(n), SEEK_CUR) == 0)
         return;
     // Not seekable (a pipe): read through it.
@@ -111,16 +116,7 @@ boolean FillFromFd(j_decompress_ptr cinfo)
 void SkipInFd(j_decompress_ptr cinfo, long count)
 {
     auto* src = reinterpret_cast<Source*>(cinfo->src);
-    if (count <= 0)
-        return;
-    const size_t n = size_t(count);
-    if (n <= src->pub.bytes_in_buffer) {
-        src->pub.next_input_byte += n;
-        src->pub.bytes_in_buffer -= n;
-        return;
-    }
-    src->at += off_t(n - src->pub.bytes_in_buffer);
-    src->pub.bytes_in_buffer = 0;
+    src->at += off_t(SkipBuffered(src, count));
 }
 
 // Memory is one buffer that is full from the start: asking for more means
