@@ -1,0 +1,385 @@
+// Two-pass colour quantizing after Heckbert's median cut, written to give
+// exactly the pixels of the Independent JPEG Group's quantizer (libjpeg's
+// jquant2) with its usual settings: the histogram precision, the distance
+// weights, the box choice, the rounding of the box means, the error limiting
+// curve and the order of the dithering are theirs, because any difference
+// there shows as different pixels. The work is arranged differently: the
+// histogram is counted on several threads, the nearest-colour table is
+// filled for the whole colour space at once, on several threads, and the
+// dithering loop reads one table entry for each pixel.
+
+#include "image/quantize.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace quantize {
+
+namespace {
+
+// Histogram axes: cells per axis, the bits cut from a sample, and the weight
+// of a difference along the axis in the colour distance (IJG: 2 for red,
+// 3 for green, 1 for blue, after the NTSC gray weights).
+constexpr int kAxisCells[3] = {32, 64, 32};
+constexpr int kShift[3] = {3, 2, 3};
+constexpr int kWeight[3] = {2, 3, 1};
+
+inline int CellIndex(int r, int g, int b)
+{
+    return r << 11 | g << 5 | b;
+}
+
+int ThreadsFor(size_t work, size_t perThread, int asked)
+{
+    if (asked > 0)
+        return asked;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return int(std::clamp<size_t>(work / perThread, 1, std::min<size_t>(cores, 8)));
+}
+
+// Runs fn(begin, end) over [0, n) cut into `threads` runs, the last run on
+// the calling thread.
+template <class Fn> void Split(int n, int threads, Fn fn)
+{
+    threads = std::clamp(threads, 1, std::max(1, n));
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(threads - 1));
+    for (int t = 0; t < threads - 1; ++t)
+        pool.emplace_back(fn, int(int64_t(n) * t / threads), int(int64_t(n) * (t + 1) / threads));
+    fn(int(int64_t(n) * (threads - 1) / threads), n);
+    for (auto& th : pool)
+        th.join();
+}
+
+// --- Choosing the colours ---------------------------------------------------
+
+struct Box {
+    int lo[3];
+    int hi[3];
+    int64_t volume; // squared weighted diagonal; 0 when the box is one cell
+    int64_t filled; // cells with at least one pixel
+};
+
+// Weighted length of a box's side along an axis, in sample units.
+inline int64_t Side(const Box& b, int axis)
+{
+    return int64_t((b.hi[axis] - b.lo[axis]) << kShift[axis]) * kWeight[axis];
+}
+
+// Shrinks the box to the cells that hold pixels and recounts it.
+void Shrink(const uint16_t* cells, Box& b)
+{
+    int lo[3] = {b.hi[0], b.hi[1], b.hi[2]};
+    int hi[3] = {b.lo[0], b.lo[1], b.lo[2]};
+    int64_t filled = 0;
+    for (int r = b.lo[0]; r <= b.hi[0]; ++r)
+        for (int g = b.lo[1]; g <= b.hi[1]; ++g) {
+            const uint16_t* row = cells + CellIndex(r, g, 0);
+            for (int bl = b.lo[2]; bl <= b.hi[2]; ++bl) {
+                if (row[bl] == 0)
+                    continue;
+                ++filled;
+                lo[0] = std::min(lo[0], r), hi[0] = std::max(hi[0], r);
+                lo[1] = std::min(lo[1], g), hi[1] = std::max(hi[1], g);
+                lo[2] = std::min(lo[2], bl), hi[2] = std::max(hi[2], bl);
+            }
+        }
+    if (filled > 0) {
+        std::copy(lo, lo + 3, b.lo);
+        std::copy(hi, hi + 3, b.hi);
+    }
+    b.filled = filled;
+    b.volume = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        b.volume += Side(b, axis) * Side(b, axis);
+}
+
+// The box to cut next: while fewer than half the colours are made, the one
+// with the most filled cells, then the largest; the first of equals. Only a
+// box of more than one cell can be cut.
+Box* NextToCut(std::vector<Box>& boxes, bool byFilled)
+{
+    Box* best = nullptr;
+    int64_t most = 0;
+    for (Box& b : boxes) {
+        const int64_t measure = byFilled ? b.filled : b.volume;
+        if (b.volume > 0 && measure > most) {
+            best = &b;
+            most = measure;
+        }
+    }
+    return best;
+}
+
+// The pixel-weighted mean of a box, each cell counted at its centre.
+void MeanOf(const uint16_t* cells, const Box& b, uint8_t out[3])
+{
+    int64_t total = 0;
+    int64_t sum[3] = {0, 0, 0};
+    for (int r = b.lo[0]; r <= b.hi[0]; ++r)
+        for (int g = b.lo[1]; g <= b.hi[1]; ++g) {
+            const uint16_t* row = cells + CellIndex(r, g, 0);
+            for (int bl = b.lo[2]; bl <= b.hi[2]; ++bl) {
+                const int64_t n = row[bl];
+                if (n == 0)
+                    continue;
+                total += n;
+                sum[0] += ((r << 3) + 4) * n;
+                sum[1] += ((g << 2) + 2) * n;
+                sum[2] += ((bl << 3) + 4) * n;
+            }
+        }
+    for (int c = 0; c < 3; ++c)
+        out[c] = total > 0 ? uint8_t((sum[c] + total / 2) / total) : 0;
+}
+
+// --- Nearest colours ----------------------------------------------------------
+
+// Entry of the nearest-colour table: the palette index in the low byte, then
+// the colour's red, green and blue.
+inline uint32_t Entry(int index, const uint8_t rgb[3])
+{
+    return uint32_t(index) | uint32_t(rgb[0]) << 8 | uint32_t(rgb[1]) << 16 |
+           uint32_t(rgb[2]) << 24;
+}
+
+// The table is filled a block of 4 x 8 x 4 cells at a time: only colours that
+// could be the nearest to some cell of the block are tried on its cells (a
+// colour whose nearest point of the block is farther than some other colour's
+// farthest point cannot win anywhere in it). Each cell gets the colour
+// nearest to its centre, the lowest index among equals.
+constexpr int kBlock[3] = {4, 8, 4};
+
+void FillBlock(const uint8_t palette[][3], int colours, int br, int bg, int bb, uint32_t* table)
+{
+    // Centres of the block's first and last cells along each axis.
+    const int first[3] = {(br * kBlock[0] << 3) + 4, (bg * kBlock[1] << 2) + 2,
+                          (bb * kBlock[2] << 3) + 4};
+    int last[3];
+    for (int a = 0; a < 3; ++a)
+        last[a] = first[a] + ((kBlock[a] - 1) << kShift[a]);
+
+    int64_t nearest[256];
+    int64_t closestFar = INT64_MAX;
+    for (int i = 0; i < colours; ++i) {
+        int64_t near = 0, far = 0;
+        for (int a = 0; a < 3; ++a) {
+            const int x = palette[i][a];
+            int64_t dn = 0;
+            if (x < first[a])
+                dn = first[a] - x;
+            else if (x > last[a])
+                dn = x - last[a];
+            const int64_t df = std::max(std::abs(x - first[a]), std::abs(x - last[a]));
+            near += dn * dn * kWeight[a] * kWeight[a];
+            far += df * df * kWeight[a] * kWeight[a];
+        }
+        nearest[i] = near;
+        closestFar = std::min(closestFar, far);
+    }
+    uint8_t candidates[256];
+    int count = 0;
+    for (int i = 0; i < colours; ++i)
+        if (nearest[i] <= closestFar)
+            candidates[count++] = uint8_t(i);
+
+    for (int dr = 0; dr < kBlock[0]; ++dr)
+        for (int dg = 0; dg < kBlock[1]; ++dg)
+            for (int db = 0; db < kBlock[2]; ++db) {
+                const int cr = first[0] + (dr << 3), cg = first[1] + (dg << 2),
+                          cb = first[2] + (db << 3);
+                int best = candidates[0];
+                int bestDist = INT32_MAX;
+                for (int k = 0; k < count; ++k) {
+                    const uint8_t* p = palette[candidates[k]];
+                    const int er = (cr - p[0]) * 2, eg = (cg - p[1]) * 3, eb = cb - p[2];
+                    const int d = er * er + eg * eg + eb * eb;
+                    if (d < bestDist) {
+                        bestDist = d;
+                        best = candidates[k];
+                    }
+                }
+                const int cell =
+                    CellIndex(br * kBlock[0] + dr, bg * kBlock[1] + dg, bb * kBlock[2] + db);
+                table[cell] = Entry(best, palette[best]);
+            }
+}
+
+void FillNearest(const uint8_t palette[][3], int colours, uint32_t* table, int threads)
+{
+    constexpr int blocks[3] = {32 / 4, 64 / 8, 32 / 4};
+    constexpr int total = blocks[0] * blocks[1] * blocks[2];
+    Split(total, threads, [&](int begin, int end) {
+        for (int n = begin; n < end; ++n)
+            FillBlock(palette, colours, n / (blocks[1] * blocks[2]), n / blocks[2] % blocks[1],
+                      n % blocks[2], table);
+    });
+}
+
+// --- Dithering ------------------------------------------------------------------
+
+// IJG's error limiting curve: an error (in sample units) passes unchanged up
+// to 16, at half slope up to 48, and is held at 32 beyond.
+inline int LimitError(int e)
+{
+    const int a = e < 0 ? -e : e;
+    const int limited = (std::min(a, 48) + std::min(a, 16)) >> 1;
+    return e < 0 ? -limited : limited;
+}
+
+inline int ClampSample(int v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+} // namespace
+
+void CountColours(const uint8_t* rgb, int width, int height, size_t stride, uint16_t* cells,
+                  int threads)
+{
+    threads = ThreadsFor(size_t(width) * size_t(height), 1 << 20, threads);
+    threads = std::clamp(threads, 1, std::max(1, height));
+    std::vector<std::vector<uint32_t>> counts(static_cast<size_t>(threads));
+    std::vector<std::thread> pool;
+    auto count = [&](int t) {
+        std::vector<uint32_t>& mine = counts[size_t(t)];
+        mine.assign(kCells, 0);
+        const int y0 = int(int64_t(height) * t / threads);
+        const int y1 = int(int64_t(height) * (t + 1) / threads);
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* p = rgb + size_t(y) * stride;
+            for (int x = 0; x < width; ++x, p += 3)
+                ++mine[size_t(CellOf(p[0], p[1], p[2]))];
+        }
+    };
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(count, t);
+    count(0);
+    for (auto& th : pool)
+        th.join();
+    for (int c = 0; c < kCells; ++c) {
+        uint32_t sum = 0;
+        for (const auto& mine : counts)
+            sum += mine[size_t(c)];
+        cells[c] = uint16_t(std::min<uint32_t>(sum, 65535));
+    }
+}
+
+int ChooseColours(const uint16_t* cells, int wanted, uint8_t palette[][3])
+{
+    wanted = std::clamp(wanted, 1, 256);
+    std::vector<Box> boxes;
+    boxes.reserve(size_t(wanted));
+    boxes.push_back(
+        Box{{0, 0, 0}, {kAxisCells[0] - 1, kAxisCells[1] - 1, kAxisCells[2] - 1}, 0, 0});
+    Shrink(cells, boxes[0]);
+    while (int(boxes.size()) < wanted) {
+        Box* cut = NextToCut(boxes, int(boxes.size()) * 2 <= wanted);
+        if (!cut)
+            break;
+        // Cut across the longest weighted side, in the middle; of equal
+        // sides green goes first, then red, then blue.
+        int axis = 1;
+        int64_t longest = Side(*cut, 1);
+        if (Side(*cut, 0) > longest) {
+            axis = 0;
+            longest = Side(*cut, 0);
+        }
+        if (Side(*cut, 2) > longest)
+            axis = 2;
+        Box upper = *cut;
+        const int middle = (cut->lo[axis] + cut->hi[axis]) / 2;
+        cut->hi[axis] = middle;
+        upper.lo[axis] = middle + 1;
+        Shrink(cells, *cut);
+        Shrink(cells, upper);
+        boxes.push_back(upper);
+    }
+    for (size_t i = 0; i < boxes.size(); ++i)
+        MeanOf(cells, boxes[i], palette[i]);
+    return int(boxes.size());
+}
+
+void MapDithered(const uint8_t* rgb, int width, int height, size_t stride,
+                 const uint8_t palette[][3], int colours, uint8_t* out, size_t outStride)
+{
+    if (width <= 0 || height <= 0 || colours <= 0)
+        return;
+    std::unique_ptr<uint32_t[]> table(new uint32_t[kCells]);
+    FillNearest(palette, colours, table.get(), ThreadsFor(size_t(width) * height, 1 << 18, 0));
+
+    // Errors carried to the next row, 3 a column, with a spare column at each
+    // end so the first and last pixels need no test. At each column the
+    // entry holds the error for this row until the pixel is done, then the
+    // error for the next row.
+    std::vector<int> carried(size_t(width + 2) * 3, 0);
+    std::vector<uint8_t> copy;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = rgb + size_t(y) * stride;
+        uint8_t* dst = out + size_t(y) * outStride;
+        // Indices written over the row being read: read from a copy.
+        if (dst < in + size_t(width) * 3 && in < dst + width) {
+            copy.assign(in, in + size_t(width) * 3);
+            in = copy.data();
+        }
+        const bool forward = (y & 1) == 0;
+        const int step = forward ? 1 : -1;
+        int x = forward ? 0 : width - 1;
+        int* e = carried.data() + size_t(x + 1) * 3;
+        int right[3] = {0, 0, 0};  // 7/16 of the last pixel's error
+        int below[3] = {0, 0, 0};  // the last pixel's error, for 1/16
+        int behind[3] = {0, 0, 0}; // the sum for the column behind, less its 3/16
+        for (int n = 0; n < width; ++n, x += step, e += 3 * step) {
+            const uint8_t* px = in + size_t(x) * 3;
+            int v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = ClampSample(px[c] + LimitError((right[c] + e[c] + 8) >> 4));
+            const uint32_t entry = table[size_t(CellOf(v[0], v[1], v[2]))];
+            dst[x] = uint8_t(entry);
+            int* prev = e - 3 * step;
+            for (int c = 0; c < 3; ++c) {
+                const int err = v[c] - int((entry >> (8 * (c + 1))) & 0xFF);
+                prev[c] = behind[c] + err * 3;
+                behind[c] = below[c] + err * 5;
+                below[c] = err;
+                right[c] = err * 7;
+            }
+        }
+        int* lastEntry = e - 3 * step;
+        for (int c = 0; c < 3; ++c)
+            lastEntry[c] = behind[c];
+    }
+}
+
+bool Quantize(const uint8_t* rgb, int width, int height, size_t stride, uint8_t* out,
+              size_t outStride, uint8_t palette[256][3], int* colours, int wanted)
+{
+    if (width <= 0 || height <= 0 || stride < size_t(width) * 3 || outStride < size_t(width))
+        return false;
+    try {
+        std::unique_ptr<uint16_t[]> cells(new uint16_t[kCells]);
+        CountColours(rgb, width, height, stride, cells.get());
+        const int n = ChooseColours(cells.get(), wanted, palette);
+        cells.reset();
+        MapDithered(rgb, width, height, stride, palette, n, out, outStride);
+        if (colours)
+            *colours = n;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool QuantizeInPlace(uint8_t* rgb, int width, int height, size_t stride, size_t outStride,
+                     uint8_t palette[256][3], int* colours, int wanted)
+{
+    if (outStride > stride)
+        return false;
+    return Quantize(rgb, width, height, stride, rgb, outStride, palette, colours, wanted);
+}
+
+} // namespace quantize
