@@ -11,6 +11,7 @@
 #include "image/quantize.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -139,13 +140,10 @@ void MeanOf(const uint16_t* cells, const Box& b, uint8_t out[3])
 
 // --- Nearest colours ----------------------------------------------------------
 
-// Entry of the nearest-colour table: the palette index in the low byte, then
-// the colour's red, green and blue.
-inline uint32_t Entry(int index, const uint8_t rgb[3])
-{
-    return uint32_t(index) | uint32_t(rgb[0]) << 8 | uint32_t(rgb[1]) << 16 |
-           uint32_t(rgb[2]) << 24;
-}
+// Entry of the nearest-colour table: the palette index, then the colour's
+// red, green and blue, so that one cache line read gives all the dithering
+// loop needs.
+using Nearest = uint8_t[4];
 
 // The table is filled a block of 4 x 8 x 4 cells at a time: only colours that
 // could be the nearest to some cell of the block are tried on its cells (a
@@ -154,7 +152,7 @@ inline uint32_t Entry(int index, const uint8_t rgb[3])
 // nearest to its centre, the lowest index among equals.
 constexpr int kBlock[3] = {4, 8, 4};
 
-void FillBlock(const uint8_t palette[][3], int colours, int br, int bg, int bb, uint32_t* table)
+void FillBlock(const uint8_t palette[][3], int colours, int br, int bg, int bb, Nearest* table)
 {
     // Centres of the block's first and last cells along each axis.
     const int first[3] = {(br * kBlock[0] << 3) + 4, (bg * kBlock[1] << 2) + 2,
@@ -205,11 +203,12 @@ void FillBlock(const uint8_t palette[][3], int colours, int br, int bg, int bb, 
                 }
                 const int cell =
                     CellIndex(br * kBlock[0] + dr, bg * kBlock[1] + dg, bb * kBlock[2] + db);
-                table[cell] = Entry(best, palette[best]);
+                table[cell][0] = uint8_t(best);
+                std::memcpy(table[cell] + 1, palette[best], 3);
             }
 }
 
-void FillNearest(const uint8_t palette[][3], int colours, uint32_t* table, int threads)
+void FillNearest(const uint8_t palette[][3], int colours, Nearest* table, int threads)
 {
     constexpr int blocks[3] = {32 / 4, 64 / 8, 32 / 4};
     constexpr int total = blocks[0] * blocks[1] * blocks[2];
@@ -231,10 +230,93 @@ inline int LimitError(int e)
     return e < 0 ? -limited : limited;
 }
 
-inline int ClampSample(int v)
+// The dithering loop is one chain of dependent steps from pixel to pixel
+// (each pixel's error moves the next one's colour), so its speed is the
+// chain's latency: these tables turn each step into one load.
+//
+// A pixel's carried error, in 16ths, is s = 7 x (the last pixel's error) +
+// (what the row above left) + 8 for rounding, within +-4096.
+constexpr int kErrorRange = 4096;
+
+struct DitherTables {
+    // limit[s + kErrorRange]: the limited error of s, in sample units.
+    int8_t limit[2 * kErrorRange + 16];
+    // By sample + limited error + 32 (that sum runs from -32 to 287):
+    uint8_t sample[320];            // the sum held to 0..255
+    const Nearest* red[320];        // the table's row for that red
+    intptr_t green[320], blue[320]; // and the steps for green and blue, in entries
+};
+
+void MakeDitherTables(DitherTables& t, const Nearest* table)
 {
-    return v < 0 ? 0 : v > 255 ? 255 : v;
+    for (int s = -kErrorRange; s < kErrorRange + 16; ++s)
+        t.limit[s + kErrorRange] = int8_t(LimitError(std::clamp(s >> 4, -255, 255)));
+    for (int u = 0; u < 320; ++u) {
+        const int v = std::clamp(u - 32, 0, 255);
+        t.sample[u] = uint8_t(v);
+        t.red[u] = table + (size_t(v >> 3) << 11);
+        t.green[u] = intptr_t(v >> 2) << 5;
+        t.blue[u] = intptr_t(v >> 3);
+    }
 }
+
+// Keeps the compiler from folding a pointer computed ahead of the chain back
+// into the chain's own address arithmetic.
+#define TAVREL_READY(x) asm("" : "+r"(x))
+
+// One row, left to right (Step 1) or right to left (Step -1). carried holds
+// an entry of 3 errors per column with a spare column at each end, so the
+// first and last pixels need no test: at each column the entry holds the
+// error for this row until the pixel is done, then the error for the next.
+template <int Step>
+#if defined(__GNUC__) && !defined(__clang__)
+// Packing two colour channels in one vector register adds to the chain.
+__attribute__((optimize("no-tree-slp-vectorize")))
+#endif
+void DitherRow(const uint8_t* in, uint8_t* out, int width, int* carried, const DitherTables& t)
+{
+    const int first = Step > 0 ? 0 : width - 1;
+    const uint8_t* px = in + first * 3;
+    uint8_t* o = out + first;
+    int* e = carried + (first + 1) * 3;
+    int* const end = e + width * 3 * Step;
+    const int8_t* limit = t.limit + kErrorRange + 8;
+    intptr_t last0 = 0, last1 = 0, last2 = 0;  // the last pixel's error
+    int behind0 = 0, behind1 = 0, behind2 = 0; // the column behind's, less its 3/16
+    for (; e != end; e += 3 * Step, px += 3 * Step, o += Step) {
+        const intptr_t s0 = px[0] + 32, s1 = px[1] + 32, s2 = px[2] + 32;
+        const Nearest* const* red = t.red + s0;
+        const intptr_t* green = t.green + s1;
+        const intptr_t* blue = t.blue + s2;
+        TAVREL_READY(red);
+        TAVREL_READY(green);
+        TAVREL_READY(blue);
+        const intptr_t l0 = limit[last0 * 7 + e[0]];
+        const intptr_t l1 = limit[last1 * 7 + e[1]];
+        const intptr_t l2 = limit[last2 * 7 + e[2]];
+        const uint8_t* nearest = *(red[l0] + green[l1] + blue[l2]);
+        *o = nearest[0];
+        const intptr_t err0 = intptr_t(t.sample[s0 + l0]) - nearest[1];
+        const intptr_t err1 = intptr_t(t.sample[s1 + l1]) - nearest[2];
+        const intptr_t err2 = intptr_t(t.sample[s2 + l2]) - nearest[3];
+        int* prev = e - 3 * Step;
+        prev[0] = behind0 + int(err0) * 3;
+        prev[1] = behind1 + int(err1) * 3;
+        prev[2] = behind2 + int(err2) * 3;
+        behind0 = int(last0 + err0 * 5);
+        behind1 = int(last1 + err1 * 5);
+        behind2 = int(last2 + err2 * 5);
+        last0 = err0;
+        last1 = err1;
+        last2 = err2;
+    }
+    int* lastColumn = e - 3 * Step;
+    lastColumn[0] = behind0;
+    lastColumn[1] = behind1;
+    lastColumn[2] = behind2;
+}
+
+#undef TAVREL_READY
 
 } // namespace
 
@@ -309,13 +391,11 @@ void MapDithered(const uint8_t* rgb, int width, int height, size_t stride,
 {
     if (width <= 0 || height <= 0 || colours <= 0)
         return;
-    std::unique_ptr<uint32_t[]> table(new uint32_t[kCells]);
+    std::unique_ptr<Nearest[]> table(new Nearest[kCells]);
     FillNearest(palette, colours, table.get(), ThreadsFor(size_t(width) * height, 1 << 18, 0));
+    std::unique_ptr<DitherTables> tables(new DitherTables);
+    MakeDitherTables(*tables, table.get());
 
-    // Errors carried to the next row, 3 a column, with a spare column at each
-    // end so the first and last pixels need no test. At each column the
-    // entry holds the error for this row until the pixel is done, then the
-    // error for the next row.
     std::vector<int> carried(size_t(width + 2) * 3, 0);
     std::vector<uint8_t> copy;
     for (int y = 0; y < height; ++y) {
@@ -326,32 +406,10 @@ void MapDithered(const uint8_t* rgb, int width, int height, size_t stride,
             copy.assign(in, in + size_t(width) * 3);
             in = copy.data();
         }
-        const bool forward = (y & 1) == 0;
-        const int step = forward ? 1 : -1;
-        int x = forward ? 0 : width - 1;
-        int* e = carried.data() + size_t(x + 1) * 3;
-        int right[3] = {0, 0, 0};  // 7/16 of the last pixel's error
-        int below[3] = {0, 0, 0};  // the last pixel's error, for 1/16
-        int behind[3] = {0, 0, 0}; // the sum for the column behind, less its 3/16
-        for (int n = 0; n < width; ++n, x += step, e += 3 * step) {
-            const uint8_t* px = in + size_t(x) * 3;
-            int v[3];
-            for (int c = 0; c < 3; ++c)
-                v[c] = ClampSample(px[c] + LimitError((right[c] + e[c] + 8) >> 4));
-            const uint32_t entry = table[size_t(CellOf(v[0], v[1], v[2]))];
-            dst[x] = uint8_t(entry);
-            int* prev = e - 3 * step;
-            for (int c = 0; c < 3; ++c) {
-                const int err = v[c] - int((entry >> (8 * (c + 1))) & 0xFF);
-                prev[c] = behind[c] + err * 3;
-                behind[c] = below[c] + err * 5;
-                below[c] = err;
-                right[c] = err * 7;
-            }
-        }
-        int* lastEntry = e - 3 * step;
-        for (int c = 0; c < 3; ++c)
-            lastEntry[c] = behind[c];
+        if (y & 1)
+            DitherRow<-1>(in, dst, width, carried.data(), *tables);
+        else
+            DitherRow<1>(in, dst, width, carried.data(), *tables);
     }
 }
 

@@ -91,6 +91,7 @@ struct Case {
     int width, height;
     Rgb pixels;
     int quality = 90;
+    bool progressive = false;
 };
 
 std::vector<Case> Cases()
@@ -107,6 +108,7 @@ std::vector<Case> Cases()
         {"few colours", 64, 64, FlatAreas(64, 64, false)},
         {"flat areas, large", 1000, 700, FlatAreas(1000, 700, true), 75},
         {"noise, large", 999, 701, Texture(999, 701), 95},
+        {"progressive", 203, 150, Texture(203, 150), 85, true},
     };
 }
 
@@ -116,6 +118,7 @@ TEST(Quantize, GivesLibjpegsPaletteAndIndices)
         SCOPED_TRACE(c.name);
         JpegOptions o;
         o.quality = c.quality;
+        o.progressive = c.progressive;
         const Bytes jpeg = MakeJpeg(c.width, c.height, c.pixels, o);
         const Decoded theirs = Decode(jpeg, true);
         Decoded rgb = Decode(jpeg, false);
