@@ -152,6 +152,13 @@ using Nearest = uint8_t[4];
 // nearest to its centre, the lowest index among equals.
 constexpr int kBlock[3] = {4, 8, 4};
 
+// The table is stored block by block (128 cells, 512 bytes), so the cells
+// around a colour, where dithering moves it, share few cache lines.
+inline int Slot(int r, int g, int b)
+{
+    return ((r >> 2) << 6 | (g >> 3) << 3 | (b >> 2)) << 7 | (r & 3) << 5 | (g & 7) << 2 | (b & 3);
+}
+
 void FillBlock(const uint8_t palette[][3], int colours, int br, int bg, int bb, Nearest* table)
 {
     // Centres of the block's first and last cells along each axis.
@@ -202,7 +209,7 @@ void FillBlock(const uint8_t palette[][3], int colours, int br, int bg, int bb, 
                     }
                 }
                 const int cell =
-                    CellIndex(br * kBlock[0] + dr, bg * kBlock[1] + dg, bb * kBlock[2] + db);
+                    Slot(br * kBlock[0] + dr, bg * kBlock[1] + dg, bb * kBlock[2] + db);
                 table[cell][0] = uint8_t(best);
                 std::memcpy(table[cell] + 1, palette[best], 3);
             }
@@ -254,9 +261,9 @@ void MakeDitherTables(DitherTables& t, const Nearest* table)
     for (int u = 0; u < 320; ++u) {
         const int v = std::clamp(u - 32, 0, 255);
         t.sample[u] = uint8_t(v);
-        t.red[u] = table + (size_t(v >> 3) << 11);
-        t.green[u] = intptr_t(v >> 2) << 5;
-        t.blue[u] = intptr_t(v >> 3);
+        t.red[u] = table + Slot(v >> 3, 0, 0);
+        t.green[u] = Slot(0, v >> 2, 0);
+        t.blue[u] = Slot(0, 0, v >> 3);
     }
 }
 
@@ -294,7 +301,7 @@ void DitherRow(const uint8_t* in, uint8_t* out, int width, int* carried, const D
         const intptr_t l0 = limit[last0 * 7 + e[0]];
         const intptr_t l1 = limit[last1 * 7 + e[1]];
         const intptr_t l2 = limit[last2 * 7 + e[2]];
-        const uint8_t* nearest = *(red[l0] + green[l1] + blue[l2]);
+        const uint8_t* nearest = (red[l0] + green[l1])[blue[l2]];
         *o = nearest[0];
         const intptr_t err0 = intptr_t(t.sample[s0 + l0]) - nearest[1];
         const intptr_t err1 = intptr_t(t.sample[s1 + l1]) - nearest[2];
