@@ -6,7 +6,7 @@
 // there shows as different pixels. The work is arranged differently: the
 // histogram is counted on several threads, the nearest-colour table is
 // filled for the whole colour space at once, on several threads, and the
-// dithering loop reads one table entry for each pixel.
+// dithering loop is arranged for the shortest chain from pixel to pixel.
 
 #include "image/quantize.h"
 
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -42,16 +43,22 @@ int ThreadsFor(size_t work, size_t perThread, int asked)
     return int(std::clamp<size_t>(work / perThread, 1, std::min<size_t>(cores, 8)));
 }
 
-// Runs fn(begin, end) over [0, n) cut into `threads` runs, the last run on
-// the calling thread.
-template <class Fn> void Split(int n, int threads, Fn fn)
+// Runs fn(part, begin, end) over [0, n) cut into `parts` runs, the last run
+// on the calling thread; a run whose thread cannot be started runs there too.
+template <class Fn> void Split(int n, int parts, Fn fn)
 {
-    threads = std::clamp(threads, 1, std::max(1, n));
+    parts = std::clamp(parts, 1, std::max(1, n));
+    auto begin = [&](int part) { return int(int64_t(n) * part / parts); };
     std::vector<std::thread> pool;
-    pool.reserve(size_t(threads - 1));
-    for (int t = 0; t < threads - 1; ++t)
-        pool.emplace_back(fn, int(int64_t(n) * t / threads), int(int64_t(n) * (t + 1) / threads));
-    fn(int(int64_t(n) * (threads - 1) / threads), n);
+    pool.reserve(size_t(parts - 1));
+    for (int part = 0; part < parts - 1; ++part) {
+        try {
+            pool.emplace_back(fn, part, begin(part), begin(part + 1));
+        } catch (const std::system_error&) {
+            fn(part, begin(part), begin(part + 1));
+        }
+    }
+    fn(parts - 1, begin(parts - 1), n);
     for (auto& th : pool)
         th.join();
 }
@@ -219,7 +226,7 @@ void FillNearest(const uint8_t palette[][3], int colours, Nearest* table, int th
 {
     constexpr int blocks[3] = {32 / 4, 64 / 8, 32 / 4};
     constexpr int total = blocks[0] * blocks[1] * blocks[2];
-    Split(total, threads, [&](int begin, int end) {
+    Split(total, threads, [&](int, int begin, int end) {
         for (int n = begin; n < end; ++n)
             FillBlock(palette, colours, n / (blocks[1] * blocks[2]), n / blocks[2] % blocks[1],
                       n % blocks[2], table);
@@ -332,24 +339,18 @@ void CountColours(const uint8_t* rgb, int width, int height, size_t stride, uint
 {
     threads = ThreadsFor(size_t(width) * size_t(height), 1 << 20, threads);
     threads = std::clamp(threads, 1, std::max(1, height));
-    std::vector<std::vector<uint32_t>> counts(static_cast<size_t>(threads));
-    std::vector<std::thread> pool;
-    auto count = [&](int t) {
-        std::vector<uint32_t>& mine = counts[size_t(t)];
-        mine.assign(kCells, 0);
-        const int y0 = int(int64_t(height) * t / threads);
-        const int y1 = int(int64_t(height) * (t + 1) / threads);
+    // One full-precision count per thread, summed and capped at the end, so
+    // a cap reached only by the sum is the same as a count made in one go.
+    std::vector<std::vector<uint32_t>> counts(static_cast<size_t>(threads),
+                                              std::vector<uint32_t>(kCells, 0));
+    Split(height, threads, [&](int part, int y0, int y1) {
+        uint32_t* mine = counts[size_t(part)].data();
         for (int y = y0; y < y1; ++y) {
             const uint8_t* p = rgb + size_t(y) * stride;
             for (int x = 0; x < width; ++x, p += 3)
-                ++mine[size_t(CellOf(p[0], p[1], p[2]))];
+                ++mine[CellOf(p[0], p[1], p[2])];
         }
-    };
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(count, t);
-    count(0);
-    for (auto& th : pool)
-        th.join();
+    });
     for (int c = 0; c < kCells; ++c) {
         uint32_t sum = 0;
         for (const auto& mine : counts)
@@ -393,18 +394,26 @@ int ChooseColours(const uint16_t* cells, int wanted, uint8_t palette[][3])
     return int(boxes.size());
 }
 
-void MapDithered(const uint8_t* rgb, int width, int height, size_t stride,
+bool MapDithered(const uint8_t* rgb, int width, int height, size_t stride,
                  const uint8_t palette[][3], int colours, uint8_t* out, size_t outStride)
 {
-    if (width <= 0 || height <= 0 || colours <= 0)
-        return;
-    std::unique_ptr<Nearest[]> table(new Nearest[kCells]);
+    if (width <= 0 || height <= 0 || colours <= 0 || colours > 256)
+        return false;
+    std::unique_ptr<Nearest[]> table(new (std::nothrow) Nearest[kCells]);
+    std::unique_ptr<DitherTables> tables(new (std::nothrow) DitherTables);
+    if (!table || !tables)
+        return false;
     FillNearest(palette, colours, table.get(), ThreadsFor(size_t(width) * height, 1 << 18, 0));
-    std::unique_ptr<DitherTables> tables(new DitherTables);
     MakeDitherTables(*tables, table.get());
 
-    std::vector<int> carried(size_t(width + 2) * 3, 0);
+    std::vector<int> carried;
     std::vector<uint8_t> copy;
+    try {
+        carried.assign(size_t(width + 2) * 3, 0);
+        copy.reserve(size_t(width) * 3);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = rgb + size_t(y) * stride;
         uint8_t* dst = out + size_t(y) * outStride;
@@ -418,6 +427,7 @@ void MapDithered(const uint8_t* rgb, int width, int height, size_t stride,
         else
             DitherRow<1>(in, dst, width, carried.data(), *tables);
     }
+    return true;
 }
 
 bool Quantize(const uint8_t* rgb, int width, int height, size_t stride, uint8_t* out,
@@ -430,7 +440,8 @@ bool Quantize(const uint8_t* rgb, int width, int height, size_t stride, uint8_t*
         CountColours(rgb, width, height, stride, cells.get());
         const int n = ChooseColours(cells.get(), wanted, palette);
         cells.reset();
-        MapDithered(rgb, width, height, stride, palette, n, out, outStride);
+        if (!MapDithered(rgb, width, height, stride, palette, n, out, outStride))
+            return false;
         if (colours)
             *colours = n;
         return true;

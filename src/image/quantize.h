@@ -21,7 +21,8 @@ inline int CellOf(int r, int g, int b)
 
 // Counts the pixels of each cell into cells[kCells], each count stopping at
 // 65535. The rows are shared out over up to `threads` threads (0: as many as
-// suit the machine and the picture).
+// suit the machine and the picture). Throws std::bad_alloc when memory runs
+// out.
 void CountColours(const uint8_t* rgb, int width, int height, size_t stride, uint16_t* cells,
                   int threads = 0);
 
@@ -34,7 +35,7 @@ int ChooseColours(const uint16_t* cells, int wanted, uint8_t palette[][3]);
 // dithering, writing row y's indices at out + y * outStride. out may be the
 // picture itself when width <= outStride <= stride: each row is read before
 // the rows after it are written over.
-void MapDithered(const uint8_t* rgb, int width, int height, size_t stride,
+bool MapDithered(const uint8_t* rgb, int width, int height, size_t stride,
                  const uint8_t palette[][3], int colours, uint8_t* out, size_t outStride);
 
 // All three steps with 236 colours unless told otherwise. Returns false for a
