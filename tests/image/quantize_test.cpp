@@ -92,6 +92,10 @@ struct Case {
     Rgb pixels;
     int quality = 90;
     bool progressive = false;
+    // What the fixture is there for: a palette under 236 colours, or a
+    // histogram cell over the 65535 a cell holds.
+    bool fewColours = false;
+    bool fullCell = false;
 };
 
 std::vector<Case> Cases()
@@ -101,12 +105,12 @@ std::vector<Case> Cases()
         {"odd width", 37, 23, Texture(37, 23)},
         {"one pixel wide", 1, 57, Texture(1, 57)},
         {"one row", 61, 1, Texture(61, 1)},
-        {"one pixel", 1, 1, Rgb{0x336699}},
+        {"one pixel", 1, 1, Rgb{0x336699}, 90, false, true},
         {"ramps", 301, 203, Ramps(301, 203)},
-        {"one colour", 48, 32, Rgb(48 * 32, 0x7f2a5c)},
+        {"one colour", 48, 32, Rgb(48 * 32, 0x7f2a5c), 90, false, true},
         // Flat blocks on MCU bounds: a handful of colours, far under 236.
-        {"few colours", 64, 64, FlatAreas(64, 64, false)},
-        {"flat areas, large", 1000, 700, FlatAreas(1000, 700, true), 75},
+        {"few colours", 64, 64, FlatAreas(64, 64, false), 90, false, true},
+        {"flat areas, large", 1000, 700, FlatAreas(1000, 700, true), 75, false, false, true},
         {"noise, large", 999, 701, Texture(999, 701), 95},
         {"progressive", 203, 150, Texture(203, 150), 85, true},
     };
@@ -130,6 +134,14 @@ TEST(Quantize, GivesLibjpegsPaletteAndIndices)
         ASSERT_TRUE(quantize::Quantize(rgb.pixels.data(), c.width, c.height, size_t(c.width) * 3,
                                        ours.data(), size_t(c.width), palette, &colours));
         ASSERT_EQ(size_t(colours) * 3, theirs.palette.size());
+        if (c.fewColours)
+            EXPECT_LT(colours, 236);
+        if (c.fullCell) {
+            std::vector<uint16_t> cells(quantize::kCells);
+            quantize::CountColours(rgb.pixels.data(), c.width, c.height, size_t(c.width) * 3,
+                                   cells.data());
+            EXPECT_EQ(*std::max_element(cells.begin(), cells.end()), 65535);
+        }
         EXPECT_EQ(0, std::memcmp(palette, theirs.palette.data(), theirs.palette.size()));
         size_t differ = 0;
         for (size_t i = 0; i < ours.size(); ++i)
