@@ -334,29 +334,39 @@ void DitherRow(const uint8_t* in, uint8_t* out, int width, int* carried, const D
 
 } // namespace
 
+void AddCounts(const uint8_t* rgb, int width, int rows, size_t stride, uint32_t* counts)
+{
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t* p = rgb + size_t(y) * stride;
+        for (int x = 0; x < width; ++x, p += 3)
+            ++counts[CellOf(p[0], p[1], p[2])];
+    }
+}
+
+void SumCounts(const uint32_t* const* counts, int arrays, uint16_t* cells)
+{
+    for (int c = 0; c < kCells; ++c) {
+        uint64_t sum = 0;
+        for (int i = 0; i < arrays; ++i)
+            sum += counts[i][c];
+        cells[c] = uint16_t(std::min<uint64_t>(sum, 65535));
+    }
+}
+
 void CountColours(const uint8_t* rgb, int width, int height, size_t stride, uint16_t* cells,
                   int threads)
 {
     threads = ThreadsFor(size_t(width) * size_t(height), 1 << 20, threads);
     threads = std::clamp(threads, 1, std::max(1, height));
-    // One full-precision count per thread, summed and capped at the end, so
-    // a cap reached only by the sum is the same as a count made in one go.
     std::vector<std::vector<uint32_t>> counts(static_cast<size_t>(threads),
                                               std::vector<uint32_t>(kCells, 0));
     Split(height, threads, [&](int part, int y0, int y1) {
-        uint32_t* mine = counts[size_t(part)].data();
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* p = rgb + size_t(y) * stride;
-            for (int x = 0; x < width; ++x, p += 3)
-                ++mine[CellOf(p[0], p[1], p[2])];
-        }
+        AddCounts(rgb + size_t(y0) * stride, width, y1 - y0, stride, counts[size_t(part)].data());
     });
-    for (int c = 0; c < kCells; ++c) {
-        uint32_t sum = 0;
-        for (const auto& mine : counts)
-            sum += mine[size_t(c)];
-        cells[c] = uint16_t(std::min<uint32_t>(sum, 65535));
-    }
+    std::vector<const uint32_t*> arrays;
+    for (const auto& mine : counts)
+        arrays.push_back(mine.data());
+    SumCounts(arrays.data(), threads, cells);
 }
 
 int ChooseColours(const uint16_t* cells, int wanted, uint8_t palette[][3])

@@ -134,8 +134,9 @@ TEST(Quantize, GivesLibjpegsPaletteAndIndices)
         ASSERT_TRUE(quantize::Quantize(rgb.pixels.data(), c.width, c.height, size_t(c.width) * 3,
                                        ours.data(), size_t(c.width), palette, &colours));
         ASSERT_EQ(size_t(colours) * 3, theirs.palette.size());
-        if (c.fewColours)
+        if (c.fewColours) {
             EXPECT_LT(colours, 236);
+        }
         if (c.fullCell) {
             std::vector<uint16_t> cells(quantize::kCells);
             quantize::CountColours(rgb.pixels.data(), c.width, c.height, size_t(c.width) * 3,
@@ -168,7 +169,7 @@ TEST(Quantize, GivesLibjpegsPaletteAndIndices)
     }
 }
 
-TEST(Quantize, CountsTheSameOnAnyNumberOfThreads)
+TEST(Quantize, CountsTheSameHoweverTheRowsAreShared)
 {
     // 90,000 pixels of one colour: no thread's share reaches 65535, the sum does.
     const int w = 300, h = 300;
@@ -182,6 +183,15 @@ TEST(Quantize, CountsTheSameOnAnyNumberOfThreads)
     quantize::CountColours(rgb.data(), w, h, size_t(w) * 3, many.data(), 7);
     EXPECT_EQ(one, many);
     EXPECT_EQ(one[size_t(quantize::CellOf(0x20, 0x50, 0xa0))], 65535);
+
+    // Counted in strips of uneven height, as a decoder hands them over.
+    std::vector<uint32_t> top(quantize::kCells), rest(quantize::kCells);
+    quantize::AddCounts(rgb.data(), w, 37, size_t(w) * 3, top.data());
+    quantize::AddCounts(rgb.data() + 37 * w * 3, w, h - 37, size_t(w) * 3, rest.data());
+    const uint32_t* arrays[] = {top.data(), rest.data()};
+    std::vector<uint16_t> strips(quantize::kCells);
+    quantize::SumCounts(arrays, 2, strips.data());
+    EXPECT_EQ(strips, one);
 }
 
 TEST(Quantize, RefusesBadShapes)
