@@ -246,14 +246,15 @@ inline int LimitError(int e)
 
 // The dithering loop is one chain of dependent steps from pixel to pixel
 // (each pixel's error moves the next one's colour), so its speed is the
-// chain's latency: these tables turn each step into one load.
+// chain's latency: these tables make the limiting of the error one load, and
+// the clamping of the sample and the finding of its cell another.
 //
 // A pixel's carried error, in 16ths, is s = 7 x (the last pixel's error) +
 // (what the row above left) + 8 for rounding, within +-4096.
 constexpr int kErrorRange = 4096;
 
 struct DitherTables {
-    // limit[s + kErrorRange]: the limited error of s, in sample units.
+    // limit[s + kErrorRange]: the limited error of s >> 4, in sample units.
     int8_t limit[2 * kErrorRange + 16];
     // By sample + limited error + 32 (that sum runs from -32 to 287):
     uint8_t sample[320];            // the sum held to 0..255
