@@ -20,7 +20,8 @@ done
 
 # The module shows its entries only: anything else it exported could stand
 # in for the program's own copy of the same code.
-exported=$(nm -D --defined-only "$module" | awk '{print $3}' | sort | tr '\n' ' ')
+exported=$(readelf -W --dyn-syms "$module" |
+  awk '$5 != "LOCAL" && $7 != "UND" && $8 != "" && $1 ~ /^[0-9]+:$/ {print $8}' | sort | tr '\n' ' ')
 [ "$exported" = "Tavrel32EndWarnings Tavrel32ShowWarning Tavrel32WindowMain " ] ||
   fail "the module exports: $exported"
 
