@@ -46,7 +46,10 @@ bool Load(std::string* error)
             continue;
         // Its own copy of everything it links stays its own: nothing of
         // this executable is seen by it, nor its symbols by later modules.
-        g_Module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Bound lazily, as a linked program is: binding the whole window
+        // program up front costs every start ~4 ms, and the module is
+        // linked with --no-undefined against the libraries it names.
+        g_Module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (!g_Module) {
             const char* why = dlerror();
             *error = why ? why : "cannot load " + path;
