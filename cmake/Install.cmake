@@ -4,6 +4,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS tavrel32 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window program, loaded by tavrel32 from its private library folder.
+install(TARGETS tavrel32_window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tavrel32)
 
 install(FILES res/tavrel32.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(_size 16 22 32 48 64 128 256)

@@ -1,7 +1,9 @@
 #include "app/changeandexit.h"
 
 #include "app/appsettings.h"
+#include "app/restoremessage.h"
 #include "app/settingsdamage.h"
+#include "app/windowmodule.h"
 #include "engine/applier.h"
 #include "engine/prepare.h"
 #include "list/listfile.h"
@@ -13,11 +15,9 @@
 #include "platform/osinfo.h"
 #include "platform/screendepth.h"
 #include "platform/singleinstance.h"
-#include "platform/windowstate.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
-#include <QMessageBox>
 
 #include <signal.h>
 #include <unistd.h>
@@ -82,12 +82,14 @@ void CatchEndSignals(bool catchThem)
 class ChangeRun {
 public:
     ChangeRun(int argc, char** argv) : m_Argc(argc), m_Argv(argv) {}
+    ~ChangeRun();
 
     int Run(CommandLine cl);
 
 private:
-    // The toolkit's widgets come only with the first message shown. There
-    // is one application object at a time: the plain one goes first.
+    // The toolkit's widgets come only with the first message shown, from
+    // the window module. There is one application object at a time: the
+    // plain one goes first.
     void ShowWarning(const QString& text, bool plainText);
     void Advance(int step);
     void UpdateCurrent();
@@ -95,28 +97,43 @@ private:
     int m_Argc;
     char** m_Argv;
     std::unique_ptr<QCoreApplication> m_Core;
-    std::unique_ptr<QApplication> m_Gui;
+    bool m_Gui = false;
+    bool m_WarningLost = false;
     AppSettings m_Settings;
     CWallpaperList m_List;
     uint32_t m_RandomState = 0;
     bool m_ChangeFailed = false;
 };
 
+ChangeRun::~ChangeRun()
+{
+    if (!m_Gui)
+        return;
+    std::string error;
+    if (auto* end =
+            windowmodule::EntryAs<decltype(Tavrel32EndWarnings)>("Tavrel32EndWarnings", &error))
+        end();
+}
+
 void ChangeRun::ShowWarning(const QString& text, bool plainText)
 {
+    std::string error;
+    auto* show =
+        windowmodule::EntryAs<decltype(Tavrel32ShowWarning)>("Tavrel32ShowWarning", &error);
+    if (!show) {
+        // The words are not lost, and the run still changes the wallpaper.
+        std::fprintf(stderr, "tavrel32: %s\ntavrel32: this message cannot be shown in a box: %s\n",
+                     text.toLocal8Bit().constData(), error.c_str());
+        m_WarningLost = true;
+        return;
+    }
     if (!m_Gui) {
         m_Core.reset();
-        m_Gui = std::make_unique<QApplication>(m_Argc, m_Argv);
-        QApplication::setApplicationName(QStringLiteral("tavrel32"));
-        QApplication::setDesktopFileName(QStringLiteral("tavrel32"));
-        QApplication::setQuitOnLastWindowClosed(false);
+        m_Gui = true;
     }
     // Nobody waits for the box to be answered before a signal ends it.
     CatchEndSignals(false);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tavrel 32"), text, QMessageBox::Ok);
-    if (plainText)
-        box.setTextFormat(Qt::PlainText);
-    box.exec();
+    show(&m_Argc, m_Argv, text.toUtf8().constData(), plainText ? 1 : 0);
     CatchEndSignals(true);
 }
 
@@ -170,12 +187,8 @@ int ChangeRun::Run(CommandLine cl)
     QCoreApplication::setApplicationName(QStringLiteral("tavrel32"));
 
     // A running instance comes back, and this start changes nothing.
-    QByteArray restore(platform::kRestoreMessage);
-    const QByteArray token = platform::StartupActivationToken();
-    if (!token.isEmpty() && !token.contains('\n') && !token.contains(' '))
-        restore += ' ' + token;
     auto instance = std::make_unique<platform::SingleInstance>();
-    switch (instance->Start(restore)) {
+    switch (instance->Start(RestoreMessage(platform::kRestoreMessage))) {
     case platform::SingleInstance::Role::Secondary:
         return 0;
     case platform::SingleInstance::Role::Failed:
@@ -254,7 +267,7 @@ int ChangeRun::Run(CommandLine cl)
         std::fprintf(stderr, "tavrel32: the settings could not be saved: %s\n", error.c_str());
     if (g_Signalled)
         return 0;
-    return m_ChangeFailed ? 1 : 0;
+    return m_ChangeFailed || m_WarningLost ? 1 : 0;
 }
 
 } // namespace

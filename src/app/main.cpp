@@ -1,7 +1,9 @@
-#include "app/wallpaperapp.h"
+#include "app/startnowindow.h"
+#include "app/windowmodule.h"
 
 int main(int argc, char** argv)
 {
-    CWallpaperApp app;
-    return app.Run(argc, argv);
+    if (const std::optional<int> status = RunWithoutWindow(argc, argv))
+        return *status;
+    return windowmodule::RunWindowProgram(argc, argv);
 }

@@ -3,7 +3,6 @@
 #include "platform/registry.h"
 
 #include <QFile>
-#include <QMessageBox>
 
 std::optional<QString> TakeSettingsDamageNotice()
 {
@@ -21,10 +20,4 @@ std::optional<QString> TakeSettingsDamageNotice()
     else
         text += QStringLiteral("\n\nNo copy of the damaged file could be made.");
     return text;
-}
-
-void ShowSettingsDamage(QWidget* parent)
-{
-    if (const std::optional<QString> text = TakeSettingsDamageNotice())
-        QMessageBox::warning(parent, QStringLiteral("Tavrel 32"), *text);
 }

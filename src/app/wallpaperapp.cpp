@@ -1,8 +1,8 @@
 #include "app/wallpaperapp.h"
 
-#include "app/changeandexit.h"
 #include "app/commandline.h"
 #include "app/commands.h"
+#include "app/restoremessage.h"
 #include "mainwnd/wallpaperdlg.h"
 #include "platform/atomicfile.h"
 #include "platform/singleinstance.h"
@@ -33,49 +33,6 @@ void OnSignal(int)
     [[maybe_unused]] ssize_t n = write(g_SignalPipe[1], &c, 1);
 }
 
-// The restore message carries the activation token of the start that sent
-// it, so that the running instance may raise its window on the user's behalf.
-QByteArray ActivationToken()
-{
-    const QByteArray token = platform::StartupActivationToken();
-    return token.contains('\n') || token.contains(' ') ? QByteArray() : token;
-}
-
-QByteArray RestoreMessage(const char* message)
-{
-    QByteArray m(message);
-    const QByteArray token = ActivationToken();
-    if (!token.isEmpty())
-        m += ' ' + token;
-    return m;
-}
-
-// A remote command talks to the running instance and never becomes one.
-int SendRemoteCommand(const CommandLine& cl, int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    platform::SingleInstance instance;
-    QByteArray reply;
-    const std::string message = RemoteMessage(cl.remote);
-    const QByteArray sent = cl.remote == CommandLine::Remote::Restore
-                                ? RestoreMessage(message.c_str())
-                                : QByteArray::fromStdString(message);
-    if (!instance.Send(sent, &reply)) {
-        if (!instance.errorString().isEmpty())
-            std::fprintf(stderr, "tavrel32: %s\n",
-                         instance.errorString().toLocal8Bit().constData());
-        else
-            std::fprintf(stderr, "tavrel32: Tavrel 32 is not running; start it first\n");
-        return 1;
-    }
-    if (reply != "OK") {
-        std::fprintf(stderr, "tavrel32: the running program answered: %s\n", reply.constData());
-        return 1;
-    }
-    std::puts(reply.constData());
-    return 0;
-}
-
 } // namespace
 
 CWallpaperApp::CWallpaperApp() = default;
@@ -83,27 +40,11 @@ CWallpaperApp::~CWallpaperApp() = default;
 
 int CWallpaperApp::Run(int argc, char** argv)
 {
-    // Help, version and the remote commands need no display; the command
-    // line of a real start is read again below, once the toolkit has taken
-    // its own options (-style, -platform, -display ...) out of it.
+    // Help, version, the remote commands and a /N change without options
+    // of the toolkit were handled before this program was loaded.
+    QApplication app(argc, argv);
     CommandLine cl =
         ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-    if (cl.action == CommandLine::Action::Help) {
-        std::fputs(CommandLineHelp().c_str(), stdout);
-        return 0;
-    }
-    if (cl.action == CommandLine::Action::Version) {
-        std::printf("Tavrel 32 %s\n", TAVREL32_VERSION);
-        return 0;
-    }
-    if (cl.action == CommandLine::Action::Remote)
-        return SendRemoteCommand(cl, argc, argv);
-    // /N shows no window: it changes the wallpaper without one.
-    if (cl.changeAndExit && !HasToolkitOptions(argc, argv))
-        return RunChangeAndExit(cl, argc, argv);
-
-    QApplication app(argc, argv);
-    cl = ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     if (char* cwd = getcwd(nullptr, 0)) {
         cl.listPath = AbsoluteListPath(cl.listPath, cwd);
         std::free(cwd);

@@ -3,9 +3,7 @@
 #include "image/imagelib.h"
 #include "platform/paths.h"
 #include "platform/picturesource.h"
-
-#include <QGuiApplication>
-#include <QScreen>
+#include "platform/toolkitscreens.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,13 +55,12 @@ std::vector<MonitorRect> DesktopMonitors()
     std::vector<MonitorRect> out;
     // The offscreen platform's screen is made up; the display's own size
     // is the one that counts then.
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
-        QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        for (QScreen* screen : QGuiApplication::screens()) {
-            const qreal ratio = screen->devicePixelRatio();
-            const QRect g = screen->geometry();
-            const MonitorRect r{int(g.x() * ratio), int(g.y() * ratio), int(g.width() * ratio),
-                                int(g.height() * ratio)};
+    const ToolkitScreens toolkit = QueryToolkitScreens();
+    if (toolkit.present && toolkit.platformName != "offscreen") {
+        for (const ToolkitScreen& g : toolkit.screens) {
+            const double ratio = g.ratio;
+            const MonitorRect r{int(g.x * ratio), int(g.y * ratio), int(g.width * ratio),
+                                int(g.height * ratio)};
             if (r.width > 0 && r.height > 0)
                 out.push_back(r);
         }

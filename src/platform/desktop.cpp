@@ -3,9 +3,9 @@
 #include "platform/desktop_backends.h"
 #include "platform/desktopwindow.h"
 #include "platform/registry.h"
+#include "platform/toolkitscreens.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QtMath>
 
 #include <cstdio>
 #include <cstdlib>
@@ -276,12 +276,13 @@ ScreenSize PrimaryScreenSize()
 {
     if (g_ScreenOverride.width > 0 && g_ScreenOverride.height > 0)
         return g_ScreenOverride;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QSize size = screen->geometry().size() * screen->devicePixelRatio();
-            if (size.width() > 0 && size.height() > 0)
-                return {size.width(), size.height()};
-        }
+    for (const ToolkitScreen& screen : QueryToolkitScreens().screens) {
+        if (!screen.primary)
+            continue;
+        const ScreenSize size{qRound(screen.width * screen.ratio),
+                              qRound(screen.height * screen.ratio)};
+        if (size.width > 0 && size.height > 0)
+            return size;
     }
     if (std::optional<ScreenSize> size = X11PrimaryScreenSize())
         return *size;

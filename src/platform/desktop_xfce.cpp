@@ -6,15 +6,14 @@
 
 #include "platform/desktop_backends.h"
 #include "platform/shownfile.h"
+#include "platform/toolkitscreens.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFile>
-#include <QGuiApplication>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QStringList>
 #include <QVariantList>
 
@@ -188,12 +187,10 @@ private:
                 out->append(m.captured(1));
         }
         if (out->isEmpty()) {
-            if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-                const QList<QScreen*> screens = QGuiApplication::screens();
-                for (const QScreen* s : screens)
-                    if (!s->name().isEmpty() && !s->name().contains('/'))
-                        out->append("/backdrop/screen0/monitor" + s->name() + "/workspace0/");
-            }
+            for (const ToolkitScreen& s : QueryToolkitScreens().screens)
+                if (!s.name.empty() && s.name.find('/') == std::string::npos)
+                    out->append("/backdrop/screen0/monitor" + QString::fromStdString(s.name) +
+                                "/workspace0/");
             if (out->isEmpty())
                 out->append(QStringLiteral("/backdrop/screen0/monitor0/workspace0/"));
         }

@@ -39,12 +39,4 @@ void ActivateWindow(QWindow* window, const QByteArray& token)
     window->requestActivate();
 }
 
-QByteArray StartupActivationToken()
-{
-    QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
-    if (token.isEmpty())
-        token = qgetenv("DESKTOP_STARTUP_ID");
-    return token;
-}
-
 } // namespace platform

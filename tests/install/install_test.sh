@@ -54,6 +54,10 @@ tree)
     [ "$got" = "${s}x${s}" ] || fail "the ${s}x${s} icon is $got"
   done
   "$prefix/bin/tavrel32" --version | grep -q "Tavrel 32" || fail "--version of the installed program"
+  # The window program lies in the program's private library folder.
+  compgen -G "$prefix/lib*/tavrel32/tavrel32-window.so" >/dev/null ||
+    compgen -G "$prefix/lib/*/tavrel32/tavrel32-window.so" >/dev/null ||
+    fail "the window module is not installed"
   ;;
 validate)
   prefix=$(install_tree)
@@ -111,6 +115,13 @@ package)
     XDG_RUNTIME_DIR="$tmp/runtime" TAVREL32_DESKTOP=x11root \
     timeout 20 "$prog" /N "$tmp/one.wpr" || status=$?
   [ $status -eq 0 ] || fail "the packaged program's /N exited $status"
+  # The same through the window program, which the packaged one finds.
+  status=0
+  env -i PATH="$PATH" HOME="$tmp/home" DISPLAY=":$(cat "$tmp/display")" \
+    XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share" \
+    XDG_RUNTIME_DIR="$tmp/runtime" TAVREL32_DESKTOP=x11root \
+    timeout 20 "$prog" -platform offscreen /N "$tmp/one.wpr" 2>"$tmp/window.err" || status=$?
+  [ $status -eq 0 ] || fail "the packaged window program's /N exited $status: $(cat "$tmp/window.err")"
   # The root window shows the picture's red (tiled over the whole screen).
   pixel=$(DISPLAY=":$(cat "$tmp/display")" import -window root -crop 1x1+100+100 txt:- | tail -1)
   echo "$pixel" | grep -q 'srgb(192,48,32)' || fail "the root does not show the picture: $pixel"
