@@ -43,6 +43,8 @@ public:
     virtual std::optional<uint32_t> BackgroundColor() { return std::nullopt; }
     // Changes only the colour of the running desktop.
     virtual bool SetBackgroundColor(uint32_t color, std::string* error) { return true; }
+    // Whether Show reads DesktopPicture::bmp when it is set.
+    virtual bool ReadsPictureFromMemory() const { return false; }
 };
 
 // Creates a back end by its name (the names of TAVREL32_DESKTOP); null for
