@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -39,9 +40,10 @@ struct Rect {
 // someone else owns (the shared segment, or a buffer of our own).
 struct Frame {
     int width = 0;
-    int height = 0;
+    int height = 0; // rows held, from row y0 of the root window
+    int y0 = 0;
     uint32_t* pixels = nullptr;
-    uint32_t* Row(int y) const { return pixels + static_cast<size_t>(y) * width; }
+    uint32_t* Row(int y) const { return pixels + static_cast<size_t>(y - y0) * width; }
 };
 
 using xcbutil::CXConnection;
@@ -95,40 +97,14 @@ std::vector<Rect> Monitors(const CXConnection& x, bool primaryOnly = false)
     return out;
 }
 
-void Tile(Frame& f, const Rect& r, const CPictureSource& img)
+// Row y of a monitor's tiled picture.
+void TileRow(uint32_t* dst, int y, const Rect& r, const CPictureSource& img)
 {
-    const int w = img.Width(), h = img.Height();
+    const int w = img.Width();
     const int span = std::min(w, r.w);
-    for (int y = 0; y < r.h; ++y) {
-        uint32_t* dst = f.Row(r.y + y) + r.x;
-        if (y >= h) {
-            // The rows repeat: copy the one already laid out a tile higher.
-            std::memcpy(dst, f.Row(r.y + y - h) + r.x, sizeof(uint32_t) * r.w);
-            continue;
-        }
-        img.Read(y, 0, span, dst);
-        for (int x = span; x < r.w; x += w)
-            std::memcpy(dst + x, dst, sizeof(uint32_t) * std::min(w, r.w - x));
-    }
-}
-
-void Centre(Frame& f, const Rect& r, const CPictureSource& img)
-{
-    // A picture larger than the monitor shows its middle part.
-    const int ox = (r.w - img.Width()) / 2, oy = (r.h - img.Height()) / 2;
-    const int x0 = std::max(ox, 0), x1 = std::min(ox + img.Width(), r.w);
-    const int y0 = std::max(oy, 0), y1 = std::min(oy + img.Height(), r.h);
-    for (int y = y0; y < y1; ++y)
-        img.Read(y - oy, x0 - ox, x1 - x0, f.Row(r.y + y) + r.x + x0);
-}
-
-void Stretch(Frame& f, const Rect& r, const CPictureSource& img)
-{
-    img.WillReadAll();
-    const ResampleSource source{
-        img.Width(), img.Height(), img.PixelBytes(),
-        [&img](int y, std::vector<uint8_t>& scratch) { return img.RowBytes(y, scratch); }};
-    Resample(source, r.w, r.h, [&](int y) { return f.Row(r.y + y) + r.x; });
+    img.Read(y % img.Height(), 0, span, dst);
+    for (int x = span; x < r.w; x += w)
+        std::memcpy(dst + x, dst, sizeof(uint32_t) * std::min(w, r.w - x));
 }
 
 // Where a monitor's layout draws: all of it, or the centred picture's part.
@@ -142,40 +118,110 @@ Rect DrawnPart(const Rect& r, const DesktopPicture& picture, const CPictureSourc
     return {r.x + x0, r.y + y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
-// Lays the picture out on every monitor. The background colour goes only
-// where no layout draws: the margins of a centred picture and what lies
-// between monitors.
-void Compose(Frame& f, const std::vector<Rect>& monitors, const DesktopPicture& picture,
-             const CPictureSource& img, uint32_t background)
+// Composes the frame a band of rows at a time, each band handed on as soon
+// as it is complete, so that only a band is ever in memory and it is still
+// in the cache when it is sent. The background colour goes only where no
+// layout draws: the margins of a centred picture and what lies between
+// monitors. A band of the whole frame is the frame itself.
+class CBandComposer {
+public:
+    using Flush = std::function<void(const Frame&)>;
+
+    CBandComposer(Frame& band, int frameHeight, std::vector<Rect> drawn, uint32_t background,
+                  Flush flush)
+        : m_Band(band), m_Rows(band.height), m_FrameHeight(frameHeight), m_Drawn(std::move(drawn)),
+          m_Background(background), m_Flush(std::move(flush))
+    {
+        Start(0);
+    }
+
+    // Row y of the frame, to be written now; the bands above it are sent.
+    uint32_t* Row(int y)
+    {
+        while (y >= m_Band.y0 + m_Band.height)
+            Next();
+        return m_Band.Row(y);
+    }
+    int BandStart() const { return m_Band.y0; }
+    int BandEnd() const { return m_Band.y0 + m_Band.height; }
+    bool Done() const { return m_Band.height == 0; }
+    void Next()
+    {
+        m_Flush(m_Band);
+        Start(m_Band.y0 + m_Band.height);
+    }
+
+private:
+    void Start(int y0)
+    {
+        m_Band.y0 = y0;
+        m_Band.height = std::max(0, std::min(m_Rows, m_FrameHeight - y0));
+        std::vector<std::pair<int, int>> spans;
+        for (int y = y0; y < y0 + m_Band.height; ++y) {
+            spans.clear();
+            for (const Rect& d : m_Drawn)
+                if (d.w > 0 && y >= d.y && y < d.y + d.h)
+                    spans.emplace_back(d.x, d.x + d.w);
+            std::sort(spans.begin(), spans.end());
+            uint32_t* row = m_Band.Row(y);
+            int x = 0;
+            for (const auto& [from, to] : spans) {
+                if (from > x)
+                    std::fill(row + x, row + from, m_Background);
+                x = std::max(x, to);
+            }
+            if (x < m_Band.width)
+                std::fill(row + x, row + m_Band.width, m_Background);
+        }
+    }
+
+    Frame& m_Band;
+    const int m_Rows;
+    const int m_FrameHeight;
+    const std::vector<Rect> m_Drawn;
+    const uint32_t m_Background;
+    const Flush m_Flush;
+};
+
+// Lays the picture out on every monitor into `band` (of as many rows as
+// it has) and hands on each band. A stretched picture is scaled in one pass
+// over the whole monitor, so with several monitors the band must be the
+// whole frame.
+void Compose(Frame& band, int frameHeight, const std::vector<Rect>& monitors,
+             const DesktopPicture& picture, const CPictureSource& img, uint32_t background,
+             const CBandComposer::Flush& flush)
 {
     std::vector<Rect> drawn;
     for (const Rect& r : monitors)
         drawn.push_back(DrawnPart(r, picture, img));
-    std::vector<std::pair<int, int>> spans;
-    for (int y = 0; y < f.height; ++y) {
-        spans.clear();
-        for (const Rect& d : drawn)
-            if (d.w > 0 && y >= d.y && y < d.y + d.h)
-                spans.emplace_back(d.x, d.x + d.w);
-        std::sort(spans.begin(), spans.end());
-        uint32_t* row = f.Row(y);
-        int x = 0;
-        for (const auto& [from, to] : spans) {
-            if (from > x)
-                std::fill(row + x, row + from, background);
-            x = std::max(x, to);
+    CBandComposer bands(band, frameHeight, drawn, background, flush);
+    if (picture.style == 2 && !picture.tile) {
+        img.WillReadAll();
+        const ResampleSource source{
+            img.Width(), img.Height(), img.PixelBytes(),
+            [&img](int y, std::vector<uint8_t>& scratch) { return img.RowBytes(y, scratch); }};
+        for (const Rect& r : monitors)
+            Resample(source, r.w, r.h, [&](int y) { return bands.Row(r.y + y) + r.x; });
+    } else {
+        for (; !bands.Done(); bands.Next()) {
+            for (size_t i = 0; i < monitors.size(); ++i) {
+                const Rect& r = monitors[i];
+                const Rect& d = drawn[i];
+                const int from = std::max(bands.BandStart(), d.y);
+                const int to = std::min(bands.BandEnd(), d.y + d.h);
+                for (int y = from; y < to; ++y) {
+                    if (picture.tile)
+                        TileRow(bands.Row(y) + r.x, y - r.y, r, img);
+                    else
+                        img.Read(y - r.y - (r.h - img.Height()) / 2,
+                                 d.x - r.x - (r.w - img.Width()) / 2, d.w, bands.Row(y) + d.x);
+                }
+            }
         }
-        if (x < f.width)
-            std::fill(row + x, row + f.width, background);
+        return;
     }
-    for (const Rect& r : monitors) {
-        if (picture.tile)
-            Tile(f, r, img);
-        else if (picture.style == 2)
-            Stretch(f, r, img);
-        else
-            Centre(f, r, img);
-    }
+    while (!bands.Done())
+        bands.Next();
 }
 
 uint32_t RgbFromColorRef(uint32_t color)
@@ -244,6 +290,10 @@ uint32_t PixelValue(const PixelFormat& fmt, uint32_t rgb)
     return MapChannel((rgb >> 16) & 0xff, fmt.masks[0]) |
            MapChannel((rgb >> 8) & 0xff, fmt.masks[1]) | MapChannel(rgb & 0xff, fmt.masks[2]);
 }
+
+// A band of rows small enough to stay in the cache between composing and
+// sending it.
+constexpr int kBandBytes = 256 << 10;
 
 // The frame's own layout is the server's: no conversion before the upload.
 bool IsNative(const PixelFormat& fmt)
@@ -345,8 +395,9 @@ void Upload(const CXConnection& x, xcb_pixmap_t pixmap, xcb_gcontext_t gc, const
 
     const bool native = IsNative(fmt);
     std::vector<uint8_t> strip;
-    for (int y = 0; y < frame.height; y += rowsPerStrip) {
-        const int rows = std::min(rowsPerStrip, frame.height - y);
+    const int end = frame.y0 + frame.height;
+    for (int y = frame.y0; y < end; y += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, end - y);
         const uint8_t* data;
         if (native) {
             data = reinterpret_cast<const uint8_t*>(frame.Row(y));
@@ -444,25 +495,27 @@ public:
             const xcb_rectangle_t all{0, 0, width, height};
             xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
         } else {
-            Frame frame;
-            frame.width = width;
-            frame.height = height;
-            const size_t pixels = static_cast<size_t>(width) * height;
+            const std::vector<Rect> monitors = Monitors(x);
+            Frame band;
+            band.width = width;
+            band.height = height;
             CSharedFrame shared;
             std::unique_ptr<uint32_t[]> own;
-            if (IsNative(fmt) && shared.Create(c, pixels * sizeof(uint32_t))) {
-                frame.pixels = shared.Pixels();
+            if (IsNative(fmt) &&
+                shared.Create(c, static_cast<size_t>(width) * height * sizeof(uint32_t))) {
+                band.pixels = shared.Pixels();
+                Compose(band, height, monitors, picture, *image, background,
+                        [&](const Frame& f) { shared.Upload(c, pixmap, gc, f, fmt.depth); });
             } else {
-                // Every pixel is written by Compose.
-                own.reset(new uint32_t[pixels]);
-                frame.pixels = own.get();
+                if (!(picture.style == 2 && !picture.tile && monitors.size() > 1))
+                    band.height = std::clamp<int>(kBandBytes / (4 * width), 1, height);
+                // Every pixel is written before it is sent.
+                own.reset(new uint32_t[static_cast<size_t>(width) * band.height]);
+                band.pixels = own.get();
+                Compose(band, height, monitors, picture, *image, background,
+                        [&](const Frame& f) { Upload(x, pixmap, gc, fmt, f); });
             }
-            Compose(frame, Monitors(x), picture, *image, background);
             image.reset();
-            if (frame.pixels == shared.Pixels())
-                shared.Upload(c, pixmap, gc, frame, fmt.depth);
-            else
-                Upload(x, pixmap, gc, fmt, frame);
         }
         xcb_free_gc(c, gc);
 
