@@ -358,7 +358,7 @@ public:
                 int depth) const
     {
         xcb_shm_put_image(c, pixmap, gc, frame.width, frame.height, 0, 0, frame.width, frame.height,
-                          0, 0, depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_Seg, 0);
+                          0, frame.y0, depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_Seg, 0);
         xcb_shm_detach(c, m_Seg);
     }
 
