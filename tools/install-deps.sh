@@ -8,7 +8,7 @@ run_pkgs=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev
-  libglib2.0-dev libglib2.0-bin libx11-dev libx11-xcb-dev libxcb1-dev libxcb-randr0-dev
+  libglib2.0-dev libglib2.0-bin libx11-dev libx11-xcb-dev libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev
   xdg-utils dbus-daemon dbus-x11
   xvfb openbox imagemagick x11-utils
   tint2

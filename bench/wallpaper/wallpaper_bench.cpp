@@ -6,12 +6,16 @@
 #include "engine/prepare.h"
 #include "image/jpeg.h"
 #include "platform/desktop.h"
+#include "platform/picturesource.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,6 +85,53 @@ BENCHMARK(BM_ApplyBmp)
     ->ArgsProduct({{0, 1, 3}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A 1920x1080 screen's worth of rows read from a mapped BMP into 0x00RRGGBB,
+// as the X11 root desktop composes a centred picture. arg: bits per pixel
+// (24, or 8 with a full colour table).
+void BM_PictureRead(benchmark::State& state)
+{
+    const int w = 1920, h = 1080, bits = static_cast<int>(state.range(0));
+    const int colours = bits == 8 ? 256 : 0;
+    const size_t stride = (static_cast<size_t>(w) * bits / 8 + 3) / 4 * 4;
+    const uint32_t offset = 54 + 4 * colours;
+    std::vector<uint8_t> bmp(offset + stride * h);
+    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(bmp.data() + at, &v, 4); };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<uint32_t>(bmp.size()));
+    put32(10, offset);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    bmp[26] = 1;
+    bmp[28] = static_cast<uint8_t>(bits);
+    for (int i = 0; i < colours; ++i)
+        put32(54 + 4 * i, static_cast<uint32_t>(i * 0x010203));
+    for (size_t i = offset; i < bmp.size(); ++i)
+        bmp[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+    const std::string dir = std::string(std::getenv("XDG_DATA_HOME")) + "/bench";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/read-" + std::to_string(bits) + ".bmp";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bmp.data(), 1, bmp.size(), f);
+        std::fclose(f);
+    }
+    platform::CPictureSource source;
+    std::string why;
+    if (!source.Open(path, &why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    std::vector<uint32_t> frame(static_cast<size_t>(w) * h);
+    for (auto _ : state) {
+        for (int y = 0; y < h; ++y)
+            source.Read(y, 0, w, frame.data() + static_cast<size_t>(y) * w);
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_PictureRead)->ArgName("bits")->Arg(24)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

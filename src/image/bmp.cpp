@@ -425,6 +425,17 @@ std::optional<BmpPixels> ReadBmpMemory(const uint8_t* data, size_t size, std::st
     return Decode(l, pixels, available, error);
 }
 
+std::optional<BmpIndexed> ReadBmpIndexedMemory(const uint8_t* data, size_t size, std::string* error)
+{
+    Layout l;
+    if (!ReadLayout(data, size, size, l, error))
+        return std::nullopt;
+    const size_t available = size - l.pixelOffset;
+    PixelStream pixels = PixelStream::Memory(
+        data + l.pixelOffset, size_t(std::min<uint64_t>(available, PixelBytesNeeded(l))));
+    return DecodeIndexed(l, pixels, available, error);
+}
+
 std::optional<BmpPixels> ReadBmpFile(const std::string& path, std::string* error)
 {
     return ReadFile<BmpPixels>(path, error,

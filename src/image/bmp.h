@@ -41,3 +41,5 @@ struct BmpIndexed {
 // Fails, besides for the reasons ReadBmpFile fails, for a picture of more
 // than 8 bpp.
 std::optional<BmpIndexed> ReadBmpIndexedFile(const std::string& path, std::string* error = nullptr);
+std::optional<BmpIndexed> ReadBmpIndexedMemory(const uint8_t* data, size_t size,
+                                               std::string* error = nullptr);

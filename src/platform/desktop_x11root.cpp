@@ -9,7 +9,11 @@
 #include "platform/resample.h"
 #include "platform/xcbutil.h"
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
 #include <xcb/randr.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -31,40 +36,17 @@ struct Rect {
     int h = 0;
 };
 
-// A frame of 0x00RRGGBB pixels the size of the root window.
+// A frame of 0x00RRGGBB pixels the size of the root window, in memory
+// someone else owns (the shared segment, or a buffer of our own).
 struct Frame {
     int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
+    int height = 0; // rows held, from row y0 of the root window
+    int y0 = 0;
+    uint32_t* pixels = nullptr;
+    uint32_t* Row(int y) const { return pixels + static_cast<size_t>(y - y0) * width; }
 };
 
-class CXConnection {
-public:
-    CXConnection()
-    {
-        int screenNumber = 0;
-        m_Conn = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(m_Conn))
-            return;
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_Conn));
-        for (int i = 0; it.rem && i < screenNumber; ++i)
-            xcb_screen_next(&it);
-        if (it.rem)
-            m_Screen = it.data;
-    }
-    ~CXConnection() { xcb_disconnect(m_Conn); }
-    CXConnection(const CXConnection&) = delete;
-    CXConnection& operator=(const CXConnection&) = delete;
-
-    bool Ok() const { return m_Screen != nullptr; }
-    xcb_connection_t* Get() const { return m_Conn; }
-    xcb_screen_t* Screen() const { return m_Screen; }
-
-private:
-    xcb_connection_t* m_Conn = nullptr;
-    xcb_screen_t* m_Screen = nullptr;
-};
+using xcbutil::CXConnection;
 
 template <typename T> struct ReplyPtr {
     T* p = nullptr;
@@ -115,40 +97,131 @@ std::vector<Rect> Monitors(const CXConnection& x, bool primaryOnly = false)
     return out;
 }
 
-void Tile(Frame& f, const Rect& r, const CPictureSource& img)
+// Row y of a monitor's tiled picture.
+void TileRow(uint32_t* dst, int y, const Rect& r, const CPictureSource& img)
 {
-    const int w = img.Width(), h = img.Height();
+    const int w = img.Width();
     const int span = std::min(w, r.w);
-    for (int y = 0; y < r.h; ++y) {
-        uint32_t* dst = f.Row(r.y + y) + r.x;
-        if (y >= h) {
-            // The rows repeat: copy the one already laid out a tile higher.
-            std::memcpy(dst, f.Row(r.y + y - h) + r.x, sizeof(uint32_t) * r.w);
-            continue;
-        }
-        img.Read(y, 0, span, dst);
-        for (int x = span; x < r.w; x += w)
-            std::memcpy(dst + x, dst, sizeof(uint32_t) * std::min(w, r.w - x));
-    }
+    img.Read(y % img.Height(), 0, span, dst);
+    for (int x = span; x < r.w; x += w)
+        std::memcpy(dst + x, dst, sizeof(uint32_t) * std::min(w, r.w - x));
 }
 
-void Centre(Frame& f, const Rect& r, const CPictureSource& img)
+// Where a monitor's layout draws: all of it, or the centred picture's part.
+Rect DrawnPart(const Rect& r, const DesktopPicture& picture, const CPictureSource& img)
 {
-    // A picture larger than the monitor shows its middle part.
+    if (picture.tile || picture.style == 2)
+        return r;
     const int ox = (r.w - img.Width()) / 2, oy = (r.h - img.Height()) / 2;
     const int x0 = std::max(ox, 0), x1 = std::min(ox + img.Width(), r.w);
     const int y0 = std::max(oy, 0), y1 = std::min(oy + img.Height(), r.h);
-    for (int y = y0; y < y1; ++y)
-        img.Read(y - oy, x0 - ox, x1 - x0, f.Row(r.y + y) + r.x + x0);
+    return {r.x + x0, r.y + y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
-void Stretch(Frame& f, const Rect& r, const CPictureSource& img)
+// Composes the frame a band of rows at a time, each band handed on as soon
+// as it is complete, so that only a band is ever in memory and it is still
+// in the cache when it is sent. The background colour goes only where no
+// layout draws: the margins of a centred picture and what lies between
+// monitors. A band of the whole frame is the frame itself.
+class CBandComposer {
+public:
+    using Flush = std::function<void(const Frame&)>;
+
+    CBandComposer(Frame& band, int frameHeight, std::vector<Rect> drawn, uint32_t background,
+                  Flush flush)
+        : m_Band(band), m_Rows(band.height), m_FrameHeight(frameHeight), m_Drawn(std::move(drawn)),
+          m_Background(background), m_Flush(std::move(flush))
+    {
+        Start(0);
+    }
+
+    // Row y of the frame, to be written now; the bands above it are sent.
+    uint32_t* Row(int y)
+    {
+        while (y >= m_Band.y0 + m_Band.height)
+            Next();
+        return m_Band.Row(y);
+    }
+    int BandStart() const { return m_Band.y0; }
+    int BandEnd() const { return m_Band.y0 + m_Band.height; }
+    bool Done() const { return m_Band.height == 0; }
+    void Next()
+    {
+        m_Flush(m_Band);
+        Start(m_Band.y0 + m_Band.height);
+    }
+
+private:
+    void Start(int y0)
+    {
+        m_Band.y0 = y0;
+        m_Band.height = std::max(0, std::min(m_Rows, m_FrameHeight - y0));
+        std::vector<std::pair<int, int>> spans;
+        for (int y = y0; y < y0 + m_Band.height; ++y) {
+            spans.clear();
+            for (const Rect& d : m_Drawn)
+                if (d.w > 0 && y >= d.y && y < d.y + d.h)
+                    spans.emplace_back(d.x, d.x + d.w);
+            std::sort(spans.begin(), spans.end());
+            uint32_t* row = m_Band.Row(y);
+            int x = 0;
+            for (const auto& [from, to] : spans) {
+                if (from > x)
+                    std::fill(row + x, row + from, m_Background);
+                x = std::max(x, to);
+            }
+            if (x < m_Band.width)
+                std::fill(row + x, row + m_Band.width, m_Background);
+        }
+    }
+
+    Frame& m_Band;
+    const int m_Rows;
+    const int m_FrameHeight;
+    const std::vector<Rect> m_Drawn;
+    const uint32_t m_Background;
+    const Flush m_Flush;
+};
+
+// Lays the picture out on every monitor into `band` (of as many rows as
+// it has) and hands on each band. A stretched picture is scaled in one pass
+// over the whole monitor, so with several monitors the band must be the
+// whole frame.
+void Compose(Frame& band, int frameHeight, const std::vector<Rect>& monitors,
+             const DesktopPicture& picture, const CPictureSource& img, uint32_t background,
+             const CBandComposer::Flush& flush)
 {
-    img.WillReadAll();
-    const ResampleSource source{
-        img.Width(), img.Height(), img.PixelBytes(),
-        [&img](int y, std::vector<uint8_t>& scratch) { return img.RowBytes(y, scratch); }};
-    Resample(source, r.w, r.h, [&](int y) { return f.Row(r.y + y) + r.x; });
+    std::vector<Rect> drawn;
+    for (const Rect& r : monitors)
+        drawn.push_back(DrawnPart(r, picture, img));
+    CBandComposer bands(band, frameHeight, drawn, background, flush);
+    if (picture.style == 2 && !picture.tile) {
+        img.WillReadAll();
+        const ResampleSource source{
+            img.Width(), img.Height(), img.PixelBytes(),
+            [&img](int y, std::vector<uint8_t>& scratch) { return img.RowBytes(y, scratch); }};
+        for (const Rect& r : monitors)
+            Resample(source, r.w, r.h, [&](int y) { return bands.Row(r.y + y) + r.x; });
+    } else {
+        for (; !bands.Done(); bands.Next()) {
+            for (size_t i = 0; i < monitors.size(); ++i) {
+                const Rect& r = monitors[i];
+                const Rect& d = drawn[i];
+                const int from = std::max(bands.BandStart(), d.y);
+                const int to = std::min(bands.BandEnd(), d.y + d.h);
+                for (int y = from; y < to; ++y) {
+                    if (picture.tile)
+                        TileRow(bands.Row(y) + r.x, y - r.y, r, img);
+                    else
+                        img.Read(y - r.y - (r.h - img.Height()) / 2,
+                                 d.x - r.x - (r.w - img.Width()) / 2, d.w, bands.Row(y) + d.x);
+                }
+            }
+        }
+        return;
+    }
+    while (!bands.Done())
+        bands.Next();
 }
 
 uint32_t RgbFromColorRef(uint32_t color)
@@ -218,9 +291,99 @@ uint32_t PixelValue(const PixelFormat& fmt, uint32_t rgb)
            MapChannel((rgb >> 8) & 0xff, fmt.masks[1]) | MapChannel(rgb & 0xff, fmt.masks[2]);
 }
 
+// A band of rows small enough to stay in the cache between composing and
+// sending it.
+constexpr int kBandBytes = 256 << 10;
+
+// The frame's own layout is the server's: no conversion before the upload.
+bool IsNative(const PixelFormat& fmt)
+{
+    return fmt.bitsPerPixel == 32 && !fmt.msbFirst && fmt.masks[0] == 0xff0000 &&
+           fmt.masks[1] == 0xff00 && fmt.masks[2] == 0xff;
+}
+
+// The frame in a shared memory segment that the X server reads directly, so
+// the picture is composed once and never goes through the socket. Only for
+// a server on this machine (a Unix socket) that offers MIT-SHM; the segment
+// is removed as soon as the server holds it, so nothing is left behind if
+// either side dies. It is used only when TAVREL32_X11_SHM=1: a segment is
+// new for each change (the connection that uploads is retained and later
+// killed), and the server's first touch of each of its pages costs more
+// than sending a screen's worth of pixels through a local socket.
+class CSharedFrame {
+public:
+    CSharedFrame() = default;
+    ~CSharedFrame()
+    {
+        if (m_Address)
+            shmdt(m_Address);
+    }
+    CSharedFrame(const CSharedFrame&) = delete;
+    CSharedFrame& operator=(const CSharedFrame&) = delete;
+
+    bool Create(xcb_connection_t* c, size_t bytes)
+    {
+        if (!Wanted())
+            return false;
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
+        if (!ext || !ext->present || !IsLocal(c))
+            return false;
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0)
+            return false;
+        void* address = shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return false;
+        }
+        const xcb_shm_seg_t seg = xcb_generate_id(c);
+        xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_checked(c, seg, id, 1));
+        shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            std::free(error);
+            shmdt(address);
+            return false;
+        }
+        m_Address = address;
+        m_Seg = seg;
+        return true;
+    }
+
+    uint32_t* Pixels() const { return static_cast<uint32_t*>(m_Address); }
+
+    // The server copies into the pixmap before it handles the detach that
+    // follows: the pixmap stays an ordinary one, and the retained
+    // connection keeps no segment.
+    void Upload(xcb_connection_t* c, xcb_pixmap_t pixmap, xcb_gcontext_t gc, const Frame& frame,
+                int depth) const
+    {
+        xcb_shm_put_image(c, pixmap, gc, frame.width, frame.height, 0, 0, frame.width, frame.height,
+                          0, frame.y0, depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_Seg, 0);
+        xcb_shm_detach(c, m_Seg);
+    }
+
+private:
+    static bool Wanted()
+    {
+        const char* on = std::getenv("TAVREL32_X11_SHM");
+        return on && std::strcmp(on, "1") == 0;
+    }
+    static bool IsLocal(xcb_connection_t* c)
+    {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        return getsockname(xcb_get_file_descriptor(c), reinterpret_cast<sockaddr*>(&address),
+                           &length) == 0 &&
+               address.ss_family == AF_UNIX;
+    }
+
+    void* m_Address = nullptr;
+    xcb_shm_seg_t m_Seg = 0;
+};
+
 // Sends the frame in strips that fit the server's request size.
 void Upload(const CXConnection& x, xcb_pixmap_t pixmap, xcb_gcontext_t gc, const PixelFormat& fmt,
-            Frame& frame)
+            const Frame& frame)
 {
     xcb_connection_t* c = x.Get();
     const size_t bytesPerPixel = fmt.bitsPerPixel / 8;
@@ -230,11 +393,11 @@ void Upload(const CXConnection& x, xcb_pixmap_t pixmap, xcb_gcontext_t gc, const
         std::min<size_t>(static_cast<size_t>(xcb_get_maximum_request_length(c)) * 4 - 64, 8u << 20);
     const int rowsPerStrip = std::max<int>(1, static_cast<int>(maxBytes / stride));
 
-    const bool native = bytesPerPixel == 4 && !fmt.msbFirst && fmt.masks[0] == 0xff0000 &&
-                        fmt.masks[1] == 0xff00 && fmt.masks[2] == 0xff;
+    const bool native = IsNative(fmt);
     std::vector<uint8_t> strip;
-    for (int y = 0; y < frame.height; y += rowsPerStrip) {
-        const int rows = std::min(rowsPerStrip, frame.height - y);
+    const int end = frame.y0 + frame.height;
+    for (int y = frame.y0; y < end; y += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, end - y);
         const uint8_t* data;
         if (native) {
             data = reinterpret_cast<const uint8_t*>(frame.Row(y));
@@ -258,13 +421,20 @@ void Upload(const CXConnection& x, xcb_pixmap_t pixmap, xcb_gcontext_t gc, const
     }
 }
 
-using xcbutil::InternAtom;
-
-std::optional<xcb_pixmap_t> ReadPixmapProperty(xcb_connection_t* c, xcb_window_t root,
-                                               xcb_atom_t atom)
+xcb_atom_t AtomReply(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie)
 {
-    ReplyPtr reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, atom, XCB_ATOM_PIXMAP, 0, 1), nullptr));
+    ReplyPtr reply(xcb_intern_atom_reply(c, cookie, nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+xcb_get_property_cookie_t PixmapProperty(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom)
+{
+    return xcb_get_property(c, 0, root, atom, XCB_ATOM_PIXMAP, 0, 1);
+}
+
+std::optional<xcb_pixmap_t> PixmapReply(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
+{
+    ReplyPtr reply(xcb_get_property_reply(c, cookie, nullptr));
     if (!reply || reply->type != XCB_ATOM_PIXMAP || reply->format != 32 ||
         xcb_get_property_value_length(reply.p) != 4)
         return std::nullopt;
@@ -274,6 +444,7 @@ std::optional<xcb_pixmap_t> ReadPixmapProperty(xcb_connection_t* c, xcb_window_t
 class CX11RootDesktop : public DesktopBackend {
 public:
     std::string Name() const override { return "x11root"; }
+    bool ReadsPictureFromMemory() const override { return true; }
 
     bool Show(const DesktopPicture& picture, std::string* error) override
     {
@@ -286,12 +457,16 @@ public:
         std::optional<CPictureSource> image;
         if (!picture.path.empty()) {
             std::string why;
-            if (!image.emplace().Open(picture.path, &why))
+            const bool read = picture.bmp && picture.bmpSize
+                                  ? image.emplace().OpenMemory(picture.bmp, picture.bmpSize, &why)
+                                  : image.emplace().Open(picture.path, &why);
+            if (!read)
                 return fail("cannot read the wallpaper bitmap " + picture.path +
                             (why.empty() ? "" : ": " + why));
         }
 
-        CXConnection x;
+        const std::unique_ptr<CXConnection> connection = CXConnection::Take();
+        const CXConnection& x = *connection;
         if (!x.Ok())
             return fail("cannot open the X display");
         PixelFormat fmt;
@@ -299,6 +474,12 @@ public:
             return false;
 
         xcb_connection_t* c = x.Get();
+        // The questions asked later travel with the first round trip.
+        xcb_prefetch_extension_data(c, &xcb_randr_id);
+        xcb_prefetch_extension_data(c, &xcb_shm_id);
+        const xcb_intern_atom_cookie_t rootCookie = xcb_intern_atom(c, 0, 13, "_XROOTPMAP_ID");
+        const xcb_intern_atom_cookie_t esetCookie = xcb_intern_atom(c, 0, 16, "ESETROOT_PMAP_ID");
+
         xcb_screen_t* screen = x.Screen();
         const xcb_window_t root = screen->root;
         const uint32_t background = RgbFromColorRef(picture.color);
@@ -314,29 +495,38 @@ public:
             const xcb_rectangle_t all{0, 0, width, height};
             xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
         } else {
-            Frame frame;
-            frame.width = width;
-            frame.height = height;
-            frame.pixels.assign(static_cast<size_t>(width) * height, background);
-            for (const Rect& r : Monitors(x)) {
-                if (picture.tile)
-                    Tile(frame, r, *image);
-                else if (picture.style == 2)
-                    Stretch(frame, r, *image);
-                else
-                    Centre(frame, r, *image);
+            const std::vector<Rect> monitors = Monitors(x);
+            Frame band;
+            band.width = width;
+            band.height = height;
+            CSharedFrame shared;
+            std::unique_ptr<uint32_t[]> own;
+            if (IsNative(fmt) &&
+                shared.Create(c, static_cast<size_t>(width) * height * sizeof(uint32_t))) {
+                band.pixels = shared.Pixels();
+                Compose(band, height, monitors, picture, *image, background,
+                        [&](const Frame& f) { shared.Upload(c, pixmap, gc, f, fmt.depth); });
+            } else {
+                if (!(picture.style == 2 && !picture.tile && monitors.size() > 1))
+                    band.height = std::clamp<int>(kBandBytes / (4 * width), 1, height);
+                // Every pixel is written before it is sent.
+                own.reset(new uint32_t[static_cast<size_t>(width) * band.height]);
+                band.pixels = own.get();
+                Compose(band, height, monitors, picture, *image, background,
+                        [&](const Frame& f) { Upload(x, pixmap, gc, fmt, f); });
             }
             image.reset();
-            Upload(x, pixmap, gc, fmt, frame);
         }
         xcb_free_gc(c, gc);
 
-        const xcb_atom_t rootAtom = InternAtom(c, "_XROOTPMAP_ID");
-        const xcb_atom_t esetAtom = InternAtom(c, "ESETROOT_PMAP_ID");
+        const xcb_atom_t rootAtom = AtomReply(c, rootCookie);
+        const xcb_atom_t esetAtom = AtomReply(c, esetCookie);
         if (rootAtom == XCB_ATOM_NONE || esetAtom == XCB_ATOM_NONE)
             return fail("the X display refused the wallpaper");
-        const std::optional<xcb_pixmap_t> oldRoot = ReadPixmapProperty(c, root, rootAtom);
-        const std::optional<xcb_pixmap_t> oldEset = ReadPixmapProperty(c, root, esetAtom);
+        const xcb_get_property_cookie_t oldRootCookie = PixmapProperty(c, root, rootAtom);
+        const xcb_get_property_cookie_t oldEsetCookie = PixmapProperty(c, root, esetAtom);
+        const std::optional<xcb_pixmap_t> oldRoot = PixmapReply(c, oldRootCookie);
+        const std::optional<xcb_pixmap_t> oldEset = PixmapReply(c, oldEsetCookie);
 
         xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXMAP, &pixmap);
         xcb_clear_area(c, 0, root, 0, 0, 0, 0);
@@ -366,7 +556,8 @@ public:
         xcb_set_close_down_mode(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
         ReplyPtr done(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         // The root is set all the same, for when that desktop goes away.
-        if (std::optional<DesktopWindowInfo> cover = FindDesktopWindow(); cover && cover->covers)
+        if (std::optional<DesktopWindowInfo> cover = xcbutil::FindDesktopWindow(x);
+            cover && cover->covers)
             return fail("The desktop is drawn by " +
                         (cover->program.empty() ? std::string("another program") : cover->program) +
                         ", which Tavrel 32 cannot tell to change its wallpaper");
@@ -378,18 +569,20 @@ public:
 
 std::unique_ptr<DesktopBackend> CreateX11RootBackend()
 {
-    CXConnection x;
-    if (!x.Ok())
+    std::unique_ptr<CXConnection> x = CXConnection::Take();
+    if (!x->Ok())
         return nullptr;
+    CXConnection::Keep(std::move(x));
     return std::make_unique<CX11RootDesktop>();
 }
 
 std::optional<ScreenSize> X11PrimaryScreenSize()
 {
-    CXConnection x;
-    if (!x.Ok())
+    std::unique_ptr<CXConnection> x = CXConnection::Take();
+    if (!x->Ok())
         return std::nullopt;
-    const Rect r = Monitors(x, true).front();
+    const Rect r = Monitors(*x, true).front();
+    CXConnection::Keep(std::move(x));
     return ScreenSize{r.w, r.h};
 }
 

@@ -54,47 +54,56 @@ std::string ProgramOf(xcb_connection_t* c, const Atoms& a, xcb_window_t w, long*
 
 } // namespace
 
+namespace xcbutil {
+
+std::optional<DesktopWindowInfo> FindDesktopWindow(const CXConnection& x)
+{
+    std::optional<DesktopWindowInfo> found;
+    if (!x.Ok())
+        return found;
+    xcb_connection_t* c = x.Get();
+    const xcb_screen_t* screen = x.Screen();
+    const Atoms a{InternAtom(c, "_NET_WM_WINDOW_TYPE", true),
+                  InternAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP", true),
+                  InternAtom(c, "_NET_WM_PID", true)};
+    if (a.type == XCB_ATOM_NONE || a.desktop == XCB_ATOM_NONE)
+        return found;
+    // A desktop program may lay one window over each monitor: they cover
+    // the screen together. The first one names the program.
+    uint64_t covered = 0;
+    xcb_window_t counted = XCB_WINDOW_NONE;
+    for (const TypedWindow& w : WindowsOfType(c, screen->root, a.type, a.desktop)) {
+        long pid = 0;
+        const std::string program = ProgramOf(c, a, w.window, &pid);
+        if (pid == static_cast<long>(::getpid()) || w.top == counted)
+            continue;
+        counted = w.top;
+        if (!found)
+            found = DesktopWindowInfo{program, false};
+        xcb_get_window_attributes_reply_t* attr =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w.top), nullptr);
+        xcb_get_geometry_reply_t* geo =
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, w.top), nullptr);
+        if (attr && attr->map_state == XCB_MAP_STATE_VIEWABLE && geo)
+            covered += uint64_t(geo->width) * geo->height;
+        std::free(attr);
+        std::free(geo);
+    }
+    if (found)
+        found->covers = covered >= uint64_t(screen->width_in_pixels) * screen->height_in_pixels;
+    return found;
+}
+
+} // namespace xcbutil
+
 std::optional<DesktopWindowInfo> FindDesktopWindow()
 {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         return std::nullopt;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    std::optional<DesktopWindowInfo> found;
-    if (!xcb_connection_has_error(c)) {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        const Atoms a{xcbutil::InternAtom(c, "_NET_WM_WINDOW_TYPE", true),
-                      xcbutil::InternAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP", true),
-                      xcbutil::InternAtom(c, "_NET_WM_PID", true)};
-        if (a.type != XCB_ATOM_NONE && a.desktop != XCB_ATOM_NONE) {
-            // A desktop program may lay one window over each monitor: they
-            // cover the screen together. The first one names the program.
-            uint64_t covered = 0;
-            xcb_window_t counted = XCB_WINDOW_NONE;
-            for (const xcbutil::TypedWindow& w :
-                 xcbutil::WindowsOfType(c, screen->root, a.type, a.desktop)) {
-                long pid = 0;
-                const std::string program = ProgramOf(c, a, w.window, &pid);
-                if (pid == static_cast<long>(::getpid()) || w.top == counted)
-                    continue;
-                counted = w.top;
-                if (!found)
-                    found = DesktopWindowInfo{program, false};
-                xcb_get_window_attributes_reply_t* attr = xcb_get_window_attributes_reply(
-                    c, xcb_get_window_attributes(c, w.top), nullptr);
-                xcb_get_geometry_reply_t* geo =
-                    xcb_get_geometry_reply(c, xcb_get_geometry(c, w.top), nullptr);
-                if (attr && attr->map_state == XCB_MAP_STATE_VIEWABLE && geo)
-                    covered += uint64_t(geo->width) * geo->height;
-                std::free(attr);
-                std::free(geo);
-            }
-            if (found)
-                found->covers =
-                    covered >= uint64_t(screen->width_in_pixels) * screen->height_in_pixels;
-        }
-    }
-    xcb_disconnect(c);
+    std::unique_ptr<xcbutil::CXConnection> x = xcbutil::CXConnection::Take();
+    std::optional<DesktopWindowInfo> found = xcbutil::FindDesktopWindow(*x);
+    xcbutil::CXConnection::Keep(std::move(x));
     return found;
 }
 

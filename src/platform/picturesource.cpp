@@ -26,24 +26,47 @@ bool CPictureSource::Open(const std::string& path, std::string* why)
     std::optional<BmpHeader> h;
     if (Map(path, h))
         return true;
-    if (h && h->bitsPerPixel <= 8 && BmpFormatDecodable(*h)) {
-        // Run-length data (or an odd layout) is unpacked, but to indices:
-        // a quarter of what the whole picture in colour would take.
-        std::optional<BmpIndexed> indexed = ReadBmpIndexedFile(path, why);
-        if (!indexed)
-            return false;
-        m_Kind = Kind::Indexed;
-        m_Width = indexed->width;
-        m_Height = indexed->height;
-        m_Indices = std::move(indexed->index);
-        m_Pixels = m_Indices.data();
-        m_Stride = static_cast<size_t>(m_Width);
-        m_Bits = 8;
-        m_BottomUp = false;
-        SetColours(indexed->palette);
+    if (h && h->bitsPerPixel <= 8 && BmpFormatDecodable(*h))
+        return TakeIndexed(ReadBmpIndexedFile(path, why));
+    return TakeDecoded(ReadBmpFile(path, why));
+}
+
+bool CPictureSource::OpenMemory(const uint8_t* data, size_t size, std::string* why)
+{
+    // The file's first bytes as Map reads them, so the colour table is the
+    // same one either way.
+    const size_t headSize = std::min<size_t>(size, kHeadBytes);
+    const std::optional<BmpHeader> h = ParseBmpHeader(data, headSize);
+    if (h && Plain(*h, size)) {
+        Place(data, *h, data, headSize);
         return true;
     }
-    m_Decoded = ReadBmpFile(path, why);
+    if (h && h->bitsPerPixel <= 8 && BmpFormatDecodable(*h))
+        return TakeIndexed(ReadBmpIndexedMemory(data, size, why));
+    return TakeDecoded(ReadBmpMemory(data, size, why));
+}
+
+bool CPictureSource::TakeIndexed(std::optional<BmpIndexed> indexed)
+{
+    // Run-length data (or an odd layout) is unpacked, but to indices:
+    // a quarter of what the whole picture in colour would take.
+    if (!indexed)
+        return false;
+    m_Kind = Kind::Indexed;
+    m_Width = indexed->width;
+    m_Height = indexed->height;
+    m_Indices = std::move(indexed->index);
+    m_Pixels = m_Indices.data();
+    m_Stride = static_cast<size_t>(m_Width);
+    m_Bits = 8;
+    m_BottomUp = false;
+    SetColours(indexed->palette);
+    return true;
+}
+
+bool CPictureSource::TakeDecoded(std::optional<BmpPixels> decoded)
+{
+    m_Decoded = std::move(decoded);
     if (!m_Decoded || m_Decoded->width <= 0 || m_Decoded->height <= 0)
         return false;
     m_Kind = Kind::Decoded;
@@ -67,14 +90,37 @@ void CPictureSource::SetColours(const std::vector<uint32_t>& palette)
     }
 }
 
+bool CPictureSource::Plain(const BmpHeader& h, uint64_t fileSize)
+{
+    const int bits = h.bitsPerPixel;
+    const uint64_t rows = static_cast<uint64_t>(h.Rows());
+    return h.compression == kBmpRgb &&
+           (bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32) &&
+           BmpFormatDecodable(h) && static_cast<uint64_t>(h.width) * rows <= GetImagePixelLimit() &&
+           h.pixelOffset >= h.paletteStart && h.pixelOffset + h.Stride() * rows <= fileSize;
+}
+
+void CPictureSource::Place(const uint8_t* file, const BmpHeader& h, const uint8_t* head,
+                           size_t headSize)
+{
+    m_Pixels = file + h.pixelOffset;
+    m_Stride = h.Stride();
+    m_Bits = h.bitsPerPixel;
+    m_Width = h.width;
+    m_Height = static_cast<int>(h.Rows());
+    m_BottomUp = !h.TopDown();
+    m_Kind = m_Bits <= 8 ? Kind::Indexed : Kind::Direct;
+    if (m_Bits <= 8)
+        SetColours(ReadBmpPalette(h, head, headSize));
+}
+
 bool CPictureSource::Map(const std::string& path, std::optional<BmpHeader>& h)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
-    // The headers and a colour table of 256 entries, as the decoder reads them.
-    uint8_t head[2048];
+    uint8_t head[kHeadBytes];
     ssize_t got = -1;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         do
@@ -83,33 +129,14 @@ bool CPictureSource::Map(const std::string& path, std::optional<BmpHeader>& h)
     }
     if (got > 0)
         h = ParseBmpHeader(head, static_cast<size_t>(got));
-    const int bits = h ? h->bitsPerPixel : 0;
-    const int64_t width = h ? h->width : 0;
-    const int64_t rows = h ? h->Rows() : 0;
-    const uint64_t offset = h ? h->pixelOffset : 0;
-    const uint64_t stride = h ? h->Stride() : 0;
-    const bool plain =
-        h && h->compression == kBmpRgb &&
-        (bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32) &&
-        BmpFormatDecodable(*h) &&
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(rows) <= GetImagePixelLimit() &&
-        offset >= h->paletteStart &&
-        offset + stride * static_cast<uint64_t>(rows) <= static_cast<uint64_t>(st.st_size);
+    const bool plain = h && Plain(*h, static_cast<uint64_t>(st.st_size));
     void* map = plain ? mmap(nullptr, st.st_size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
     close(fd);
     if (map == MAP_FAILED)
         return false;
     m_Map = map;
     m_MapSize = static_cast<size_t>(st.st_size);
-    m_Pixels = static_cast<const uint8_t*>(map) + offset;
-    m_Stride = stride;
-    m_Bits = bits;
-    m_Width = static_cast<int>(width);
-    m_Height = static_cast<int>(rows);
-    m_BottomUp = !h->TopDown();
-    m_Kind = bits <= 8 ? Kind::Indexed : Kind::Direct;
-    if (bits <= 8)
-        SetColours(ReadBmpPalette(*h, head, static_cast<size_t>(got)));
+    Place(static_cast<const uint8_t*>(map), *h, head, static_cast<size_t>(got));
     return true;
 }
 
@@ -118,6 +145,57 @@ const uint8_t* CPictureSource::FileRow(int y) const
     const size_t row = m_BottomUp ? static_cast<size_t>(m_Height - 1 - y) : y;
     return m_Pixels + row * m_Stride;
 }
+
+namespace {
+
+// Blue, green, red to 0x00RRGGBB. Four pixels are three whole words, split
+// with shifts that the compiler turns into vector code.
+void ExpandBgr(const uint8_t* src, int n, uint32_t* out)
+{
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= n; i += 4, src += 12) {
+            uint32_t w[3];
+            std::memcpy(w, src, 12);
+            out[i] = w[0] & 0xffffff;
+            out[i + 1] = (w[0] >> 24) | ((w[1] & 0xffff) << 8);
+            out[i + 2] = (w[1] >> 16) | ((w[2] & 0xff) << 16);
+            out[i + 3] = w[2] >> 8;
+        }
+    }
+    for (; i < n; ++i, src += 3)
+        out[i] = (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
+}
+
+void ExpandBgrx(const uint8_t* src, int n, uint32_t* out)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, src, sizeof(uint32_t) * n);
+        for (int i = 0; i < n; ++i)
+            out[i] &= 0xffffff;
+    } else {
+        for (int i = 0; i < n; ++i, src += 4)
+            out[i] = (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
+    }
+}
+
+// Eight indices are one load; each colour is one look-up.
+void ExpandIndices(const uint8_t* row, int n, const uint32_t* colours, uint32_t* out)
+{
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, row + i, 8);
+            for (int k = 0; k < 8; ++k)
+                out[i + k] = colours[(eight >> (8 * k)) & 0xff];
+        }
+    }
+    for (; i < n; ++i)
+        out[i] = colours[row[i]];
+}
+
+} // namespace
 
 void CPictureSource::Read(int y, int x0, int n, uint32_t* out) const
 {
@@ -130,9 +208,7 @@ void CPictureSource::Read(int y, int x0, int n, uint32_t* out) const
     const uint8_t* row = FileRow(y);
     switch (m_Bits) {
     case 8:
-        row += x0;
-        for (int i = 0; i < n; ++i)
-            out[i] = m_Colours[row[i]];
+        ExpandIndices(row + x0, n, m_Colours, out);
         break;
     case 4:
         for (int i = 0, x = x0; i < n; ++i, ++x)
@@ -142,12 +218,11 @@ void CPictureSource::Read(int y, int x0, int n, uint32_t* out) const
         for (int i = 0, x = x0; i < n; ++i, ++x)
             out[i] = m_Colours[(row[x >> 3] >> (7 - (x & 7))) & 1];
         break;
-    default: {
-        const int bytes = m_Bits / 8;
-        const uint8_t* src = row + static_cast<size_t>(x0) * bytes;
-        for (int i = 0; i < n; ++i, src += bytes)
-            out[i] = (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
-    }
+    case 24:
+        ExpandBgr(row + static_cast<size_t>(x0) * 3, n, out);
+        break;
+    default:
+        ExpandBgrx(row + static_cast<size_t>(x0) * 4, n, out);
     }
 }
 

@@ -4,7 +4,8 @@
 // and 32-bit BMPs (what the converters write) and uncompressed palette BMPs
 // of 1, 4 and 8 bits (the quantized JPEG and GIF conversions) are mapped and
 // read in place, so a centred or tiled picture much larger than the screen
-// costs only the rows and columns on screen; run-length palette BMPs are
+// costs only the rows and columns on screen (a BMP already in memory is
+// read in place the same way); run-length palette BMPs are
 // unpacked to one byte per pixel; any other BMP is decoded whole first. The
 // pixels are those ReadBmpFile gives, whichever way they are read.
 
@@ -27,6 +28,9 @@ public:
 
     // False, with the decoder's reason, when the file is no picture.
     bool Open(const std::string& path, std::string* why);
+    // The same from a whole BMP file in memory, which must outlive this
+    // object; the pixels are those Open gives for that file.
+    bool OpenMemory(const uint8_t* data, size_t size, std::string* why);
 
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
@@ -46,7 +50,15 @@ public:
 private:
     enum class Kind { Direct, Indexed, Decoded };
 
+    // The headers and a colour table of 256 entries, as the decoder reads them.
+    static constexpr size_t kHeadBytes = 2048;
+
+    // Whether the rows can be read in place from a file of that size.
+    static bool Plain(const BmpHeader& header, uint64_t fileSize);
+    void Place(const uint8_t* file, const BmpHeader& header, const uint8_t* head, size_t headSize);
     bool Map(const std::string& path, std::optional<BmpHeader>& header);
+    bool TakeIndexed(std::optional<BmpIndexed> indexed);
+    bool TakeDecoded(std::optional<BmpPixels> decoded);
     void SetColours(const std::vector<uint32_t>& palette);
     const uint8_t* FileRow(int y) const;
 

@@ -2,10 +2,20 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace platform::xcbutil {
 
 namespace {
+
+std::mutex g_KeptLock;
+std::unique_ptr<CXConnection> g_Kept;
+
+std::string DisplayName()
+{
+    const char* d = std::getenv("DISPLAY");
+    return d ? d : "";
+}
 
 bool HasType(xcb_connection_t* c, xcb_window_t w, xcb_atom_t typeAtom, xcb_atom_t wanted)
 {
@@ -23,6 +33,53 @@ bool HasType(xcb_connection_t* c, xcb_window_t w, xcb_atom_t typeAtom, xcb_atom_
 }
 
 } // namespace
+
+CXConnection::CXConnection() : m_Display(DisplayName()), m_Opened(std::chrono::steady_clock::now())
+{
+    int screenNumber = 0;
+    m_Conn = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(m_Conn))
+        return;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_Conn));
+    for (int i = 0; it.rem && i < screenNumber; ++i)
+        xcb_screen_next(&it);
+    if (it.rem)
+        m_Screen = it.data;
+}
+
+CXConnection::~CXConnection()
+{
+    xcb_disconnect(m_Conn);
+}
+
+std::unique_ptr<CXConnection> CXConnection::Take()
+{
+    std::unique_ptr<CXConnection> kept;
+    {
+        std::lock_guard lock(g_KeptLock);
+        kept = std::move(g_Kept);
+    }
+    if (kept && kept->m_Display == DisplayName() &&
+        std::chrono::steady_clock::now() - kept->m_Opened < std::chrono::seconds(2)) {
+        // A server that went away (or was replaced under the same name)
+        // shows here; errors of the questions asked before are dropped.
+        xcb_connection_t* c = kept->m_Conn;
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(c))
+            std::free(ev);
+        if (!xcb_connection_has_error(c))
+            return kept;
+    }
+    return std::make_unique<CXConnection>();
+}
+
+void CXConnection::Keep(std::unique_ptr<CXConnection> connection)
+{
+    if (!connection || !connection->Ok())
+        return;
+    std::lock_guard lock(g_KeptLock);
+    g_Kept = std::move(connection);
+}
 
 xcb_atom_t InternAtom(xcb_connection_t* c, const char* name, bool onlyIfExists)
 {

@@ -3,11 +3,46 @@
 // Small xcb steps that several X11 back ends share. Only back-end files
 // include this header.
 
+#include "platform/desktopwindow.h"
+
 #include <xcb/xcb.h>
 
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace platform::xcbutil {
+
+// A connection to $DISPLAY and its default screen. The questions asked just
+// before a change (is there a display, how large, how deep) and the change
+// itself share one: Keep parks a connection that only asked, and Take hands
+// it to whoever comes next, so that a change opens one connection, not four.
+class CXConnection {
+public:
+    CXConnection();
+    ~CXConnection();
+    CXConnection(const CXConnection&) = delete;
+    CXConnection& operator=(const CXConnection&) = delete;
+
+    bool Ok() const { return m_Screen != nullptr; }
+    xcb_connection_t* Get() const { return m_Conn; }
+    xcb_screen_t* Screen() const { return m_Screen; }
+
+    // The parked connection when it is to the same display, recent (the
+    // screen's size in its setup may be out of date later) and still
+    // answers; a new one otherwise.
+    static std::unique_ptr<CXConnection> Take();
+    // Parks a connection that made no resources, replacing any other.
+    static void Keep(std::unique_ptr<CXConnection> connection);
+
+private:
+    xcb_connection_t* m_Conn = nullptr;
+    xcb_screen_t* m_Screen = nullptr;
+    std::string m_Display;
+    std::chrono::steady_clock::time_point m_Opened;
+};
 
 // The atom of a name; XCB_ATOM_NONE when the server has none (with
 // onlyIfExists) or cannot answer.
@@ -27,5 +62,8 @@ struct TypedWindow {
 // reparenting window manager the clients inside its frames.
 std::vector<TypedWindow> WindowsOfType(xcb_connection_t* c, xcb_window_t root, xcb_atom_t typeAtom,
                                        xcb_atom_t wanted);
+
+// FindDesktopWindow on a connection already open.
+std::optional<DesktopWindowInfo> FindDesktopWindow(const CXConnection& x);
 
 } // namespace platform::xcbutil

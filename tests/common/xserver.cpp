@@ -57,9 +57,10 @@ XServer::XServer(const Options& o)
     if (pipe(fds) != 0)
         return;
     const std::string screen = std::to_string(o.width) + "x" + std::to_string(o.height) + "x24";
-    m_Pid =
-        Spawn({"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen},
-              -1, fds[1]);
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", "3", "-noreset", "-nolisten",
+                                     "tcp",  "-screen",    "0", screen};
+    argv.insert(argv.end(), o.serverArguments.begin(), o.serverArguments.end());
+    m_Pid = Spawn(argv, -1, fds[1]);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};

@@ -22,6 +22,8 @@ public:
         bool trayHost = false;      // trayer
         // The window manager's command when windowManager is set.
         std::vector<std::string> windowManagerCommand = {"openbox", "--sm-disable"};
+        // More arguments for Xvfb, such as {"-extension", "MIT-SHM"} to turn one off.
+        std::vector<std::string> serverArguments;
     };
     XServer();
     explicit XServer(const Options& options);

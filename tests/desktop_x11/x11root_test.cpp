@@ -13,6 +13,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 #include <xcb/randr.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -120,9 +121,10 @@ protected:
     }
 
     // Splits the screen into two monitors, the left one primary and owning
-    // the server's only output (so RandR drops its automatic monitor). The
-    // request is built by hand: libxcb 1.15 miscounts SetMonitor's length.
-    void SetTwoMonitors(int leftWidth)
+    // the server's only output (so RandR drops its automatic monitor), with
+    // `gap` columns between them that no monitor shows. The request is
+    // built by hand: libxcb 1.15 miscounts SetMonitor's length.
+    void SetTwoMonitors(int leftWidth, int gap = 0)
     {
         xcb_randr_get_screen_resources_reply_t* res = xcb_randr_get_screen_resources_reply(
             m_Conn, xcb_randr_get_screen_resources(m_Conn, m_Root), nullptr);
@@ -134,7 +136,7 @@ protected:
             int x, width;
             bool primary;
         } monitors[] = {{"LEFT", 0, leftWidth, true},
-                        {"RIGHT", leftWidth, kScreenW - leftWidth, false}};
+                        {"RIGHT", leftWidth + gap, kScreenW - leftWidth - gap, false}};
         for (const auto& m : monitors) {
             xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
                 m_Conn, xcb_intern_atom(m_Conn, 0, std::strlen(m.name), m.name), nullptr);
@@ -175,6 +177,18 @@ protected:
                     std::abs(got.g - want.g) <= tolerance && std::abs(got.b - want.b) <= tolerance)
             << "at " << x << "," << y << ": " << got.r << " " << got.g << " " << got.b << ", want "
             << want.r << " " << want.g << " " << want.b;
+    }
+
+    static void ExpectSamePixels(const std::vector<uint32_t>& shown,
+                                 const std::vector<uint32_t>& want)
+    {
+        ASSERT_EQ(shown.size(), want.size());
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i] != want[i] && !differ++)
+                first = i;
+        EXPECT_EQ(differ, 0u) << "first at " << first % kScreenW << "," << first / kScreenW << ": "
+                              << std::hex << shown[first] << " for " << want[first];
     }
 
     testenv::XServer m_Server;
@@ -423,21 +437,33 @@ TEST_F(X11RootTest, PalettePicturesShowAsTheirTrueColourTwin)
         const std::optional<BmpPixels> decoded = ReadBmpFile(indexedPath);
         ASSERT_TRUE(decoded);
         ASSERT_TRUE(testenv::WriteFile(twinPath, As24Bit(*decoded)));
+        const std::string bytes = testenv::ReadFile(indexedPath);
         for (int layout : layouts) {
             SCOPED_TRACE(testing::Message() << "tile mode " << layout);
             ASSERT_TRUE(
-                ApplyEntry(Entry(indexedPath, kImageTypeBmp, layout, 0x00ff00ff), 0, 0, 0).changed);
-            const std::vector<uint32_t> shown = RootPixels();
-            ASSERT_TRUE(
                 ApplyEntry(Entry(twinPath, kImageTypeBmp, layout, 0x00ff00ff), 0, 0, 0).changed);
             const std::vector<uint32_t> twin = RootPixels();
-            ASSERT_EQ(shown.size(), twin.size());
-            size_t differ = 0, first = 0;
-            for (size_t i = 0; i < shown.size(); ++i)
-                if (shown[i] != twin[i] && !differ++)
-                    first = i;
-            EXPECT_EQ(differ, 0u) << "first at " << first % kScreenW << "," << first / kScreenW
-                                  << ": " << std::hex << shown[first] << " for " << twin[first];
+
+            // The palette picture from its file, from the same bytes in
+            // memory, and uploaded through shared memory.
+            platform::DesktopPicture picture;
+            picture.path = indexedPath;
+            picture.tile = layout == 1;
+            picture.style = layout == 3 ? 2 : 0;
+            picture.color = 0x00ff00ff;
+            for (const char* how : {"file", "memory", "shared memory"}) {
+                SCOPED_TRACE(how);
+                const bool memory = std::strcmp(how, "memory") == 0;
+                picture.bmp = memory ? reinterpret_cast<const uint8_t*>(bytes.data()) : nullptr;
+                picture.bmpSize = memory ? bytes.size() : 0;
+                if (std::strcmp(how, "shared memory") == 0)
+                    setenv("TAVREL32_X11_SHM", "1", 1);
+                std::string error;
+                const bool shown = platform::ActiveDesktop().Show(picture, &error);
+                unsetenv("TAVREL32_X11_SHM");
+                ASSERT_TRUE(shown) << error;
+                ExpectSamePixels(RootPixels(), twin);
+            }
         }
     }
 }
@@ -510,6 +536,52 @@ TEST_F(X11RootTest, PrimaryScreenSizeComesFromTheDisplay)
     const platform::ScreenSize size = platform::PrimaryScreenSize();
     EXPECT_EQ(size.width, kScreenW);
     EXPECT_EQ(size.height, kScreenH);
+}
+
+// Only the parts no layout draws get the background colour: with a gap
+// between two monitors, a tiled picture leaves the gap in that colour, also
+// where the frame before had the picture.
+TEST_F(X11RootTest, ColumnsBetweenMonitorsShowTheColour)
+{
+    ASSERT_TRUE(ApplyEntry(Entry("quad.png", kImageTypePng, 1, 0), 0, 0, 0).changed);
+    const int left = 150, gap = 20;
+    SetTwoMonitors(left, gap);
+    ASSERT_TRUE(ApplyEntry(Entry("quad.png", kImageTypePng, 1, 0x00ff00ff), 0, 0, 0).changed);
+    const std::vector<uint32_t> px = RootPixels();
+    for (int y : {0, 4, 100, kScreenH - 1}) {
+        for (int x = left; x < left + gap; ++x)
+            ExpectNear(px, x, y, kMagenta, 0);
+        ExpectNear(px, left - 1, y, y % 30 < 15 ? kGreen : kYellow, 0);
+        ExpectNear(px, left + gap, y, y % 30 < 15 ? kRed : kBlue, 0);
+    }
+}
+
+// A server without MIT-SHM gets the picture through the socket all the same.
+TEST_F(X11RootTest, SharedMemoryAskedForWithoutTheExtensionStillShows)
+{
+    testenv::XServer::Options options;
+    options.serverArguments = {"-extension", "MIT-SHM"};
+    testenv::XServer plain(options);
+    ASSERT_FALSE(plain.Display().empty());
+    xcb_disconnect(m_Conn);
+    setenv("DISPLAY", plain.Display().c_str(), 1);
+    m_Conn = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(m_Conn), 0);
+    m_Root = xcb_setup_roots_iterator(xcb_get_setup(m_Conn)).data->root;
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(m_Conn, &xcb_shm_id);
+    ASSERT_TRUE(shm && !shm->present);
+
+    setenv("TAVREL32_X11_SHM", "1", 1);
+    const ApplyResult r = ApplyEntry(Entry("quad.bmp", kImageTypeBmp, 0, 0x00ff00ff), 0, 0, 0);
+    unsetenv("TAVREL32_X11_SHM");
+    ASSERT_TRUE(r.changed) << r.message;
+    const std::vector<uint32_t> px = RootPixels();
+    const int ox = (kScreenW - 40) / 2, oy = (kScreenH - 30) / 2;
+    ExpectNear(px, ox + 4, oy + 4, kRed, 0);
+    ExpectNear(px, ox + 28, oy + 20, kYellow, 0);
+    ExpectNear(px, 0, 0, kMagenta, 0);
+    xcb_disconnect(m_Conn);
+    m_Conn = nullptr;
 }
 
 TEST_F(X11RootTest, EachMonitorGetsItsOwnLayout)
