@@ -97,12 +97,12 @@ bool ConvertToTempBmp(const Conversion& kind, const std::string& source, const s
 // A desktop that takes the picture from memory need not wait for the file:
 // the JPEG is decoded into memory, and while the desktop shows it from
 // there a worker writes the same bytes to the scratch file, checks and
-// commits it. The change ends only once the file is in place. Mode 2 keeps
-// the file path: its quantizer already holds the whole picture, and the
-// conversion writes the rows as they come instead of holding a second copy.
+// commits it. The change ends only once the file is in place. In every mode
+// the decode holds the picture once, and the file is written from the
+// same bytes.
 bool ShowsJpegFromMemory(int logon)
 {
-    return !logon && GetJpegQuantize() != 2 && platform::ActiveDesktop().ReadsPictureFromMemory();
+    return !logon && platform::ActiveDesktop().ReadsPictureFromMemory();
 }
 
 struct ScratchSave {

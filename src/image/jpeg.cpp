@@ -7,6 +7,7 @@
 
 #include "image/imageio.h"
 #include "image/jpegsource.h"
+#include "image/quantize.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -112,8 +114,12 @@ struct Job {
     size_t bmpSize = 0;
     // The rows as stored, top first, when the picture must be turned; malloc'd.
     uint8_t* stored = nullptr;
+    // The colour counts of a picture for our quantizer; malloc'd.
+    uint16_t* cells = nullptr;
     int fd = -1;
     bool quiet = false;
+
+    ~Job() { std::free(cells); }
 };
 
 [[gnu::format(printf, 2, 3)]] void Say(const Job& job, const char* format, ...)
@@ -251,6 +257,7 @@ struct Strip {
     JDIMENSION first, end; // rows [first, end) of the output
     uint8_t* top;          // output row y is at top + y * stride
     ptrdiff_t stride;
+    uint32_t* counts; // the colours of the strip's rows are added here; may be null
     bool ok;
 };
 
@@ -289,8 +296,12 @@ bool DecodeStripRows(Strip& s)
         const JDIMENSION count = std::min(kBatch, s.end - first);
         for (JDIMENSION i = 0; i < count; ++i)
             rows[i] = s.top + ptrdiff_t(first + i) * s.stride;
-        if (jpeg_read_scanlines(&cinfo, rows, count) == 0)
+        const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, count);
+        if (got == 0)
             return false;
+        // Counted while the rows are still in cache.
+        if (s.counts)
+            quantize::AddCounts(rows[0], int(s.width), int(got), size_t(s.stride), s.counts);
     }
     // The last strip reads on to the end of the file, as one decoder does.
     if (s.end == s.height)
@@ -306,9 +317,10 @@ void RunStrip(Strip* s)
 // Decodes the rows of the picture whose header `cinfo` has read (and whose
 // output is set up) in `count` strips over data, or over the file fd when
 // data is null. False when any strip did not decode cleanly; the rows are
-// then partly written.
+// then partly written. With counts (RGB rows at a positive stride), strip k
+// adds the colours of its rows to counts[k], an array of quantize::kCells.
 bool DecodeInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* data, size_t size, int fd,
-                    int count, uint8_t* top, ptrdiff_t stride)
+                    int count, uint8_t* top, ptrdiff_t stride, uint32_t* const* counts = nullptr)
 {
     const JDIMENSION height = cinfo.output_height;
     const JDIMENSION unit = JDIMENSION(cinfo.max_v_samp_factor) * DCTSIZE;
@@ -335,6 +347,7 @@ bool DecodeInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* data, si
                     : std::min(height, JDIMENSION(uint64_t(units) * (k + 1) / count) * unit);
         s.top = top;
         s.stride = stride;
+        s.counts = counts ? counts[k] : nullptr;
         s.ok = false;
     }
     std::vector<std::thread> threads;
@@ -360,7 +373,7 @@ bool DecodeInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* data, si
 
 // How many strips the picture is decoded in: one for a small picture, a
 // progressive one (each strip would decode the whole file) and one that goes
-// to the quantizer, which needs every row in order.
+// to libjpeg's quantizer, which needs every row in order.
 int StripCount(const jpeg_decompress_struct& cinfo)
 {
     if (cinfo.progressive_mode || cinfo.quantize_colors || cinfo.buffered_image)
@@ -385,9 +398,76 @@ int StripFd(const Job& job)
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fd : -1;
 }
 
+// Decodes RGB rows in strips as DecodeInStrips does, each strip counting
+// the colours of its rows; their sum goes to cells (quantize::kCells
+// entries) and counted says so. Without memory for the counts (or without
+// cells) the strips only decode.
+bool DecodeCountingInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* data, size_t size,
+                            int fd, int count, uint8_t* top, ptrdiff_t stride, uint16_t* cells,
+                            bool& counted)
+{
+    std::vector<uint32_t*> counts(size_t(count), nullptr);
+    counted = cells != nullptr;
+    for (uint32_t*& c : counts) {
+        if (counted)
+            c = static_cast<uint32_t*>(std::calloc(quantize::kCells, sizeof(uint32_t)));
+        counted = counted && c;
+    }
+    const bool ok = DecodeInStrips(cinfo, data, size, fd, count, top, stride,
+                                   counted ? counts.data() : nullptr);
+    counted = counted && ok;
+    if (counted)
+        quantize::SumCounts(counts.data(), count, cells);
+    for (uint32_t* c : counts)
+        std::free(c);
+    return ok;
+}
+
+// 236 colours for the RGB rows at rgb (row y at rgb + y * stride), the
+// indices of row y written over them at rgb + y * outStride. cells: the
+// colours as the strips counted them, or null to count them here.
+bool QuantizeRows(uint8_t* rgb, JDIMENSION width, JDIMENSION height, size_t stride,
+                  size_t outStride, const uint16_t* cells, uint8_t palette[256][3], int& colours)
+{
+    if (!cells)
+        return quantize::QuantizeInPlace(rgb, int(width), int(height), stride, outStride, palette,
+                                         &colours);
+    try {
+        colours = quantize::ChooseColours(cells, 236, palette);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return quantize::MapDithered(rgb, int(width), int(height), stride, palette, colours, rgb,
+                                 outStride);
+}
+
+// The palette of a BMP (4 bytes an entry, B, G, R, 0), zero entries after
+// the colours up to 256.
+void PutColours(const uint8_t palette[][3], int colours, uint8_t* out)
+{
+    std::memset(out, 0, 4 * 256);
+    for (int i = 0; i < colours && i < 256; ++i) {
+        out[4 * i] = palette[i][2];
+        out[4 * i + 1] = palette[i][1];
+        out[4 * i + 2] = palette[i][0];
+    }
+}
+
+// Rows of rowBytes, top first, put bottom-up in place, each row's bytes
+// after the first `used` zeroed.
+void FlipRows(uint8_t* rows, size_t count, size_t rowBytes, size_t used)
+{
+    for (size_t y = 0; y < count; ++y)
+        std::memset(rows + y * rowBytes + used, 0, rowBytes - used);
+    for (size_t y = 0, z = count - 1; count > 0 && y < z; ++y, --z)
+        std::swap_ranges(rows + y * rowBytes, rows + (y + 1) * rowBytes, rows + z * rowBytes);
+}
+
 // Decodes into job.bmp, a complete BMP file with its rows bottom-up: each
 // scanline goes straight to its place in the file, so nothing is copied, and
-// the file is then written with one write.
+// the file is then written with one write. A colour picture in mode 2 is
+// decoded as RGB into the same allocation, quantized over itself and its
+// rows then turned bottom-up, so the picture is held only once.
 bool Decode(Job& job, int mode)
 {
     if (setjmp(job.err.jump))
@@ -403,13 +483,17 @@ bool Decode(Job& job, int mode)
     }
     const int orientation = OrientationOf(cinfo);
 
+    // Mode 2 quantizes colour pictures itself, from RGB in R, G, B order
+    // (the order its colour weights follow); a grayscale one keeps libjpeg's
+    // one-pass quantizer.
+    const bool ownQuantizer = mode == 2 && cinfo.out_color_space != JCS_GRAYSCALE;
     if (mode == 1) {
         cinfo.out_color_space = JCS_GRAYSCALE;
-    } else if (mode == 2) {
+    } else if (mode == 2 && !ownQuantizer) {
         cinfo.quantize_colors = TRUE;
         cinfo.dither_mode = JDITHER_FS;
         cinfo.desired_number_of_colors = 236;
-    } else if (cinfo.out_color_space == JCS_RGB) {
+    } else if (mode != 2 && cinfo.out_color_space == JCS_RGB) {
         // The same samples in the order a BMP stores them.
         cinfo.out_color_space = JCS_EXT_BGR;
     }
@@ -425,22 +509,22 @@ bool Decode(Job& job, int mode)
         Say(job, "JPEG picture of %ux%u pixels is over the pixel limit\n", width, height);
         return false;
     }
-    const bool eightBit = cinfo.quantize_colors || cinfo.out_color_space == JCS_GRAYSCALE;
+    const bool eightBit = mode == 2 || cinfo.out_color_space == JCS_GRAYSCALE;
+    // Bytes a pixel in the BMP, and as decoded.
     const size_t components = eightBit ? 1 : 3;
-    const size_t pixelBytes = size_t(width) * components;
+    const size_t pixelBytes = size_t(width) * (ownQuantizer ? 3 : components);
     const bool turned = orientation != 1;
     const JDIMENSION outWidth = SwapsSides(orientation) ? height : width;
     const JDIMENSION outHeight = SwapsSides(orientation) ? width : height;
     const size_t rowBytes = (size_t(outWidth) * components + 3) & ~size_t(3);
     const size_t paletteBytes = eightBit ? 4 * 256 : 0;
     const size_t headerBytes = imageio::kBmpHeadersSize + paletteBytes;
-    // The two-pass quantizer keeps the whole decoded picture itself; rather
-    // than a second copy of the output, its rows go straight to their places
-    // in the file, a batch at a time.
-    const bool streamRows =
-        !turned && job.fd >= 0 && cinfo.quantize_colors && cinfo.out_color_components == 3;
     const size_t batchRows = 16;
     job.bmpSize = headerBytes + rowBytes * outHeight;
+    // An upright picture for our quantizer is decoded where the BMP's rows
+    // go, at a stride that holds an RGB row and a BMP row; a turned one is
+    // quantized as stored, before the BMP is made.
+    const size_t rgbStride = std::max(pixelBytes, rowBytes);
     if (turned) {
         job.stored = static_cast<uint8_t*>(std::malloc(pixelBytes * height));
         if (!job.stored) {
@@ -448,23 +532,34 @@ bool Decode(Job& job, int mode)
             return false;
         }
     }
-    job.bmp = static_cast<uint8_t*>(
-        std::calloc(streamRows ? headerBytes + rowBytes * batchRows : job.bmpSize, 1));
-    if (!job.bmp) {
+    if (ownQuantizer && !turned)
+        job.bmp = static_cast<uint8_t*>(std::malloc(headerBytes + rgbStride * height));
+    else if (!ownQuantizer)
+        job.bmp = static_cast<uint8_t*>(std::calloc(job.bmpSize, 1));
+    if (ownQuantizer)
+        job.cells = static_cast<uint16_t*>(std::malloc(quantize::kCells * sizeof(uint16_t)));
+    if (!job.bmp && !(ownQuantizer && turned)) {
         Say(job, "Out of memory for a %ux%u picture\n", width, height);
         return false;
     }
 
-    uint8_t* pixels = job.bmp + headerBytes;
     // Row y of the decoded picture, counted from the top.
-    uint8_t* const top = turned ? job.stored : pixels + size_t(height - 1) * rowBytes;
-    const ptrdiff_t stride = turned ? ptrdiff_t(pixelBytes) : -ptrdiff_t(rowBytes);
+    uint8_t* const top = turned         ? job.stored
+                         : ownQuantizer ? job.bmp + headerBytes
+                                        : job.bmp + headerBytes + size_t(height - 1) * rowBytes;
+    const ptrdiff_t stride = turned         ? ptrdiff_t(pixelBytes)
+                             : ownQuantizer ? ptrdiff_t(rgbStride)
+                                            : -ptrdiff_t(rowBytes);
     bool inStrips = false;
+    bool counted = false;
     t_LastStrips = 1;
     const bool sizesAgree = size_t(cinfo.output_components) * width == pixelBytes;
-    if (const int strips = streamRows || !sizesAgree ? 1 : StripCount(cinfo); strips > 1) {
+    if (const int strips = !sizesAgree ? 1 : StripCount(cinfo); strips > 1) {
         const int fd = job.file ? StripFd(job) : -1;
-        if (!job.file || fd >= 0)
+        if ((!job.file || fd >= 0) && ownQuantizer)
+            inStrips = DecodeCountingInStrips(cinfo, job.data, job.size, fd, strips, top, stride,
+                                              job.cells, counted);
+        else if (!job.file || fd >= 0)
             inStrips = DecodeInStrips(cinfo, job.data, job.size, fd, strips, top, stride);
         if (inStrips)
             t_LastStrips = strips;
@@ -479,40 +574,60 @@ bool Decode(Job& job, int mode)
         JDIMENSION first = cinfo.output_scanline;
         JDIMENSION count = std::min<JDIMENSION>(batchRows, height - first);
         for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] =
-                streamRows ? pixels + size_t(i) * rowBytes : top + ptrdiff_t(first + i) * stride;
-        JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, count);
-        for (JDIMENSION i = 0; streamRows && i < got; ++i) {
-            const off_t at = off_t(headerBytes + size_t(height - 1 - first - i) * rowBytes);
-            if (!WriteAllAt(job.fd, rows[i], rowBytes, at)) {
-                Say(job, "Cannot write the BMP file: %s\n", std::strerror(errno));
+            rows[i] = top + ptrdiff_t(first + i) * stride;
+        jpeg_read_scanlines(&cinfo, rows, count);
+    }
+
+    // The indices of a stored picture: one byte a pixel, rows of width.
+    size_t storedPitch = pixelBytes;
+    if (ownQuantizer) {
+        // In decode order, before any turning, as libjpeg quantizes.
+        uint8_t palette[256][3];
+        int colours = 0;
+        storedPitch = turned ? size_t(width) : rowBytes;
+        if (!QuantizeRows(top, width, height, size_t(stride), storedPitch,
+                          counted ? job.cells : nullptr, palette, colours)) {
+            Say(job, "Out of memory for a %ux%u picture\n", width, height);
+            return false;
+        }
+        if (turned) {
+            // The RGB rows are done with: the BMP takes their place.
+            if (void* less = std::realloc(job.stored, storedPitch * height))
+                job.stored = static_cast<uint8_t*>(less);
+            job.bmp = static_cast<uint8_t*>(std::calloc(job.bmpSize, 1));
+            if (!job.bmp) {
+                Say(job, "Out of memory for a %ux%u picture\n", width, height);
                 return false;
             }
+        } else {
+            FlipRows(top, height, rowBytes, width);
+            if (void* less = std::realloc(job.bmp, job.bmpSize))
+                job.bmp = static_cast<uint8_t*>(less);
         }
+        PutColours(palette, colours, job.bmp + imageio::kBmpHeadersSize);
     }
+    uint8_t* pixels = job.bmp + headerBytes;
     if (turned) {
         for (size_t y = 0; y < outHeight; ++y) {
             uint8_t* out = pixels + (outHeight - 1 - y) * rowBytes;
             for (size_t x = 0; x < outWidth; ++x, out += components) {
                 size_t sx, sy;
                 StoredPosition(orientation, x, y, width, height, sx, sy);
-                std::memcpy(out, job.stored + sy * pixelBytes + sx * components, components);
+                std::memcpy(out, job.stored + sy * storedPitch + sx * components, components);
             }
         }
     }
-    // calloc left the row padding zero.
+    // calloc left the row padding zero, or FlipRows zeroed it.
 
     const bool perCm = cinfo.density_unit == 2;
     imageio::PutBmpHeaders(job.bmp, int(outWidth), int(outHeight), eightBit ? 8 : 24,
                            eightBit ? 256 : 0, uint32_t(rowBytes),
                            perCm ? int32_t(cinfo.X_density) * 100 : 0,
                            perCm ? int32_t(cinfo.Y_density) * 100 : 0);
-    if (eightBit)
+    if (eightBit && !ownQuantizer)
         PutPalette(cinfo, job.bmp + imageio::kBmpHeadersSize);
 
-    const bool written = streamRows ? WriteAllAt(job.fd, job.bmp, headerBytes, 0)
-                                    : job.fd < 0 || WriteAllAt(job.fd, job.bmp, job.bmpSize, 0);
-    if (!written) {
+    if (job.fd >= 0 && !WriteAllAt(job.fd, job.bmp, job.bmpSize, 0)) {
         Say(job, "Cannot write the BMP file: %s\n", std::strerror(errno));
         return false;
     }

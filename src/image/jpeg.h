@@ -60,18 +60,18 @@ struct BmpBytes {
 
 // The bytes ConvertJpegToBmp would write at destination, or nothing when it
 // would fail; libjpeg's messages go to stderr. Modes 0 and 1 hold no more
-// than the file does; mode 2 holds the quantizer's copy of the picture and
-// the whole BMP at once, where ConvertJpegToBmp writes the rows as they come.
+// than the file does; mode 2 holds the decoded RGB picture once, the BMP
+// made in its place.
 std::optional<BmpBytes> DecodeJpegToBmp(const std::string& source, int mode);
 
-// Large baseline pictures in modes 0 and 1 are decoded in several strips at
-// once, one thread each (as many as the picture's size and the cores make
-// worth it, at most 8); the output is the same bytes. For tests and benches:
+// Large baseline pictures are decoded in several strips at once, one thread
+// each (as many as the picture's size and the cores make worth it, at most
+// 8); the output is the same bytes. For tests and benches:
 // a fixed number of strips (1: one decoder), or 0 to choose again.
 void SetJpegStripsOverride(int strips);
 // How many strips the last conversion on this thread was decoded in: 1 when
-// one decoder did it (a small, progressive or mode 2 picture, or a damaged
-// one that the strips left to a single decoder).
+// one decoder did it (a small or progressive picture, a grayscale one in
+// mode 2, or a damaged one that the strips left to a single decoder).
 int LastJpegStripCount();
 
 // Loads a GIF or PNG (kImageGif, kImagePng) and saves it as BMP. Returns 1

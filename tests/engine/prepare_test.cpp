@@ -229,7 +229,7 @@ TEST_F(PrepareTest, FailedConversionLeavesAMemoryDesktopAsItWas)
     }
 }
 
-// A desktop that reads memory is handed the converted JPEG (modes 0 and 1)
+// A desktop that reads memory is handed the converted JPEG (every mode)
 // before the file is written; the change ends with the file committed and
 // equal to what the desktop got. Every other case shows the finished file.
 TEST_F(PrepareTest, MemoryDesktopGetsTheBmpThatIsThenCommitted)
@@ -243,7 +243,7 @@ TEST_F(PrepareTest, MemoryDesktopGetsTheBmpThatIsThenCommitted)
     };
     const Case cases[] = {
         {true, "quad.jpg", kImageTypeJpeg, 0, true},   {true, "quad.jpg", kImageTypeJpeg, 1, true},
-        {true, "quad.jpg", kImageTypeJpeg, 2, false},  {true, "quad.png", kImageTypePng, 0, false},
+        {true, "quad.jpg", kImageTypeJpeg, 2, true},   {true, "quad.png", kImageTypePng, 0, false},
         {false, "quad.jpg", kImageTypeJpeg, 0, false},
     };
     for (const Case& c : cases) {

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <jpeglib.h>
 
 using namespace fixtures;
 
@@ -507,29 +510,76 @@ std::vector<StripCase> StripCases()
     };
 }
 
+// What libjpeg's own two-pass quantizer (236 colours, Floyd-Steinberg) makes
+// of a colour JPEG: the BMP of mode 2 with the 54 header bytes of `ours`
+// (their layout has tests of its own). Upright or in orientation 6.
+std::string LibjpegQuantizedBmp(const Bytes& jpeg, const std::string& ours)
+{
+    const auto probe = ProbeJpegMemory(jpeg.data(), jpeg.size());
+    if (!probe || (probe->orientation != 1 && probe->orientation != 6))
+        return "unsupported fixture";
+    jpeg_decompress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    err.emit_message = [](j_common_ptr, int) {};
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, jpeg.data(), jpeg.size());
+    jpeg_read_header(&c, TRUE);
+    c.quantize_colors = TRUE;
+    c.dither_mode = JDITHER_FS;
+    c.desired_number_of_colors = 236;
+    jpeg_start_decompress(&c);
+    const size_t w = c.output_width, h = c.output_height;
+    std::string stored(w * h, '\0');
+    while (c.output_scanline < h) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(&stored[w * c.output_scanline]);
+        jpeg_read_scanlines(&c, &row, 1);
+    }
+    std::string bmp = ours.substr(0, 54) + std::string(1024, '\0');
+    for (int i = 0; i < c.actual_number_of_colors; ++i)
+        for (int k = 0; k < 3; ++k)
+            bmp[54 + 4 * size_t(i) + size_t(2 - k)] = char(c.colormap[k][i]);
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+    const bool turned = probe->orientation == 6;
+    const size_t outW = turned ? h : w, outH = turned ? w : h, row = (outW + 3) & ~size_t(3);
+    for (size_t y = outH; y-- > 0;) {
+        std::string line(row, '\0');
+        for (size_t x = 0; x < outW; ++x)
+            line[x] = turned ? stored[(h - 1 - x) * w + y] : stored[y * w + x];
+        bmp += line;
+    }
+    return bmp;
+}
+
 class JpegStrips : public ::testing::TestWithParam<StripCase> {
 protected:
     ~JpegStrips() override { SetJpegStripsOverride(0); }
 };
 
 // Every way in (a file, memory, the in-memory decode of a file) gives the
-// bytes of one decoder, whatever the number of strips, in every mode; mode 2
-// always stays with one decoder.
+// bytes of one decoder, whatever the number of strips, in every mode; in
+// mode 2 a colour picture has the pixels and colours of libjpeg's own
+// quantizer, and a grayscale one stays with one decoder (libjpeg's one-pass
+// quantizer).
 TEST_P(JpegStrips, GiveTheBytesOfOneDecoder)
 {
     const StripCase& c = GetParam();
     testenv::TempDir dir;
     const std::string src = WriteTemp(dir, "in.jpg", c.jpeg);
+    const bool gray = ProbeJpegMemory(c.jpeg.data(), c.jpeg.size())->grayscale;
     for (int mode : {0, 1, 2}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         SetJpegStripsOverride(1);
         ASSERT_EQ(ConvertJpegToBmp(src, dir.file("one.bmp"), mode), 1);
         const std::string one = testenv::ReadFile(dir.file("one.bmp"));
+        if (mode == 2 && !gray)
+            EXPECT_TRUE(one == LibjpegQuantizedBmp(c.jpeg, one));
         for (int strips : {2, 3, 8}) {
             SCOPED_TRACE(std::to_string(strips) + " strips");
             SetJpegStripsOverride(strips);
             ASSERT_EQ(ConvertJpegToBmp(src, dir.file("many.bmp"), mode), 1);
-            EXPECT_EQ(LastJpegStripCount() > 1, c.inStrips && mode != 2);
+            EXPECT_EQ(LastJpegStripCount() > 1, c.inStrips && !(mode == 2 && gray));
             EXPECT_TRUE(testenv::ReadFile(dir.file("many.bmp")) == one);
             const auto memory = ConvertJpegMemoryToBmp(c.jpeg.data(), c.jpeg.size(), mode);
             ASSERT_TRUE(memory);
