@@ -113,7 +113,8 @@ struct ScratchSave {
 
 void SaveScratch(platform::AtomicFileWriter& scratch, const BmpBytes& bmp, ScratchSave& save)
 {
-    if (!scratch.Write(bmp.data.get(), bmp.size)) {
+    // A picture decoded in strips is in the file already.
+    if (!bmp.written && !scratch.Write(bmp.data.get(), bmp.size)) {
         // Fails with the write's reason and removes the scratch file.
         scratch.Commit(&save.error);
         return;
@@ -134,7 +135,7 @@ ApplyResult ShowJpegFromMemory(const CWallpaperEntry& entry, int mode, uint32_t 
     platform::AtomicFileWriter scratch;
     std::optional<BmpBytes> bmp;
     if (scratch.Open(tempPath, ScratchOptions()))
-        bmp = DecodeJpegToBmp(entry.m_Path, GetJpegQuantize());
+        bmp = DecodeJpegToBmp(entry.m_Path, GetJpegQuantize(), scratch.Fd());
     if (!bmp) {
         result.message = "Unable to convert JPEG image";
         result.caption = kErrorCaption;

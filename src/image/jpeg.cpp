@@ -117,6 +117,11 @@ struct Job {
     // The colour counts of a picture for our quantizer; malloc'd.
     uint16_t* cells = nullptr;
     int fd = -1;
+    // Whether the BMP must reach fd whatever way it was decoded; otherwise
+    // only what the strips write as they finish goes there, and `written`
+    // says whether the whole file did.
+    bool writeAll = true;
+    bool written = false;
     bool quiet = false;
 
     ~Job() { std::free(cells); }
@@ -245,6 +250,23 @@ constexpr int kMaxStrips = 8;
 std::atomic<int> g_StripsOverride{0};
 thread_local int t_LastStrips = 1;
 
+// Where strips put their finished rows in the file: the BMP in memory with
+// its rows bottom-up, and the file it goes to.
+struct BandFile {
+    int fd;
+    const uint8_t* bmp;
+    size_t headerBytes;
+    size_t rowBytes;
+    JDIMENSION height;
+};
+
+// Rows [first, end) (counted from the top) are one range of a bottom-up file.
+bool WriteBand(const BandFile& f, JDIMENSION first, JDIMENSION end)
+{
+    const size_t from = f.headerBytes + size_t(f.height - end) * f.rowBytes;
+    return WriteAllAt(f.fd, f.bmp + from, size_t(end - first) * f.rowBytes, off_t(from));
+}
+
 struct Strip {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -258,6 +280,8 @@ struct Strip {
     uint8_t* top;          // output row y is at top + y * stride
     ptrdiff_t stride;
     uint32_t* counts; // the colours of the strip's rows are added here; may be null
+    // Written there on the strip's thread once its rows decoded cleanly.
+    const BandFile* file;
     bool ok;
 };
 
@@ -306,7 +330,9 @@ bool DecodeStripRows(Strip& s)
     // The last strip reads on to the end of the file, as one decoder does.
     if (s.end == s.height)
         jpeg_finish_decompress(&cinfo);
-    return cinfo.err->num_warnings == headerWarnings;
+    if (cinfo.err->num_warnings != headerWarnings)
+        return false;
+    return !s.file || WriteBand(*s.file, s.first, s.end);
 }
 
 void RunStrip(Strip* s)
@@ -319,8 +345,11 @@ void RunStrip(Strip* s)
 // data is null. False when any strip did not decode cleanly; the rows are
 // then partly written. With counts (RGB rows at a positive stride), strip k
 // adds the colours of its rows to counts[k], an array of quantize::kCells.
+// With file, each strip writes its rows there on its own thread as soon as
+// they are decoded; a write that fails fails the strip.
 bool DecodeInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* data, size_t size, int fd,
-                    int count, uint8_t* top, ptrdiff_t stride, uint32_t* const* counts = nullptr)
+                    int count, uint8_t* top, ptrdiff_t stride, uint32_t* const* counts = nullptr,
+                    const BandFile* file = nullptr)
 {
     const JDIMENSION height = cinfo.output_height;
     const JDIMENSION unit = JDIMENSION(cinfo.max_v_samp_factor) * DCTSIZE;
@@ -348,6 +377,7 @@ bool DecodeInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* data, si
         s.top = top;
         s.stride = stride;
         s.counts = counts ? counts[k] : nullptr;
+        s.file = file;
         s.ok = false;
     }
     std::vector<std::thread> threads;
@@ -553,12 +583,20 @@ bool Decode(Job& job, int mode)
     bool inStrips = false;
     bool counted = false;
     t_LastStrips = 1;
+    // An upright picture decoded in strips is in its final bytes as soon as
+    // a strip is done: each strip writes its rows to the file at once, one
+    // contiguous range of the bottom-up file, while the others still decode.
+    const bool bandsToFile = job.fd >= 0 && !turned && !ownQuantizer;
+    const BandFile bands{job.fd, job.bmp, headerBytes, rowBytes, height};
     const bool sizesAgree = size_t(cinfo.output_components) * width == pixelBytes;
     if (const int strips = !sizesAgree ? 1 : StripCount(cinfo); strips > 1) {
         const int fd = job.file ? StripFd(job) : -1;
         if ((!job.file || fd >= 0) && ownQuantizer)
             inStrips = DecodeCountingInStrips(cinfo, job.data, job.size, fd, strips, top, stride,
                                               job.cells, counted);
+        else if ((!job.file || fd >= 0) && bandsToFile)
+            inStrips = DecodeInStrips(cinfo, job.data, job.size, fd, strips, top, stride, nullptr,
+                                      &bands);
         else if (!job.file || fd >= 0)
             inStrips = DecodeInStrips(cinfo, job.data, job.size, fd, strips, top, stride);
         if (inStrips)
@@ -627,9 +665,20 @@ bool Decode(Job& job, int mode)
     if (eightBit && !ownQuantizer)
         PutPalette(cinfo, job.bmp + imageio::kBmpHeadersSize);
 
-    if (job.fd >= 0 && !WriteAllAt(job.fd, job.bmp, job.bmpSize, 0)) {
-        Say(job, "Cannot write the BMP file: %s\n", std::strerror(errno));
-        return false;
+    // A strip that could not write its rows had the picture decoded again
+    // by one decoder, which writes it whole below; the reason is the same.
+    if (bandsToFile && inStrips) {
+        if (!WriteAllAt(job.fd, job.bmp, headerBytes, 0)) {
+            Say(job, "Cannot write the BMP file: %s\n", std::strerror(errno));
+            return false;
+        }
+        job.written = true;
+    } else if (job.fd >= 0 && job.writeAll) {
+        if (!WriteAllAt(job.fd, job.bmp, job.bmpSize, 0)) {
+            Say(job, "Cannot write the BMP file: %s\n", std::strerror(errno));
+            return false;
+        }
+        job.written = true;
     }
     // The strips have read the data; this decoder has only read the header.
     if (inStrips)
@@ -736,10 +785,12 @@ std::optional<std::vector<uint8_t>> ConvertJpegMemoryToBmp(const uint8_t* data, 
     return bmp;
 }
 
-std::optional<BmpBytes> DecodeJpegToBmp(const std::string& source, int mode)
+std::optional<BmpBytes> DecodeJpegToBmp(const std::string& source, int mode, int fd)
 {
     Job job;
     StartJob(job, false);
+    job.fd = fd;
+    job.writeAll = false;
     job.file = std::fopen(source.c_str(), "rb");
     if (!job.file) {
         jpeg_destroy_decompress(&job.cinfo);
@@ -754,6 +805,7 @@ std::optional<BmpBytes> DecodeJpegToBmp(const std::string& source, int mode)
         bmp.emplace();
         bmp->data.reset(job.bmp);
         bmp->size = job.bmpSize;
+        bmp->written = job.written;
     } else {
         std::free(job.bmp);
     }

@@ -56,13 +56,19 @@ struct BmpBytes {
     };
     std::unique_ptr<uint8_t, Free> data;
     size_t size = 0;
+    // Whether the bytes are in the file DecodeJpegToBmp was given as well.
+    bool written = false;
 };
 
 // The bytes ConvertJpegToBmp would write at destination, or nothing when it
 // would fail; libjpeg's messages go to stderr. Modes 0 and 1 hold no more
 // than the file does; mode 2 holds the decoded RGB picture once, the BMP
 // made in its place.
-std::optional<BmpBytes> DecodeJpegToBmp(const std::string& source, int mode);
+// With fd (a new, empty file), a picture decoded in strips is written there
+// too, each strip's rows as soon as they are decoded (`written` then says
+// so); a picture decoded otherwise is left to the caller to write whole
+// from the start of the file, which may hold some of its rows already.
+std::optional<BmpBytes> DecodeJpegToBmp(const std::string& source, int mode, int fd = -1);
 
 // Large baseline pictures are decoded in several strips at once, one thread
 // each (as many as the picture's size and the cores make worth it, at most

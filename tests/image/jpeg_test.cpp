@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <jpeglib.h>
@@ -568,6 +569,7 @@ TEST_P(JpegStrips, GiveTheBytesOfOneDecoder)
     testenv::TempDir dir;
     const std::string src = WriteTemp(dir, "in.jpg", c.jpeg);
     const bool gray = ProbeJpegMemory(c.jpeg.data(), c.jpeg.size())->grayscale;
+    const bool upright = ProbeJpegMemory(c.jpeg.data(), c.jpeg.size())->orientation == 1;
     for (int mode : {0, 1, 2}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         SetJpegStripsOverride(1);
@@ -588,6 +590,18 @@ TEST_P(JpegStrips, GiveTheBytesOfOneDecoder)
             ASSERT_TRUE(decoded);
             EXPECT_TRUE(std::string(decoded->data.get(), decoded->data.get() + decoded->size) ==
                         one);
+            // Given a file, strips of an upright picture write it as they
+            // finish; anything else (a damaged picture that one decoder
+            // redid) is left for the caller to write.
+            const int fd = ::open(dir.file("bands.bmp").c_str(),
+                                  O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            const auto banded = DecodeJpegToBmp(src, mode, fd);
+            ::close(fd);
+            ASSERT_TRUE(banded);
+            EXPECT_EQ(banded->written, LastJpegStripCount() > 1 && mode != 2 && upright);
+            if (banded->written)
+                EXPECT_TRUE(testenv::ReadFile(dir.file("bands.bmp")) == one);
         }
     }
 }
