@@ -1,8 +1,12 @@
 #include "platform/resample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 
@@ -119,19 +123,16 @@ std::vector<uint16_t> CoarseWeights(const Taps& t)
     return out;
 }
 
-} // namespace
-
-void Resample(const ResampleSource& img, int outWidth, int outHeight,
-              const std::function<uint32_t*(int y)>& out)
+// Output rows [i0, i1), each written where out(i) says.
+template <typename Out>
+void ResampleRows(const ResampleSource& img, const Taps& tx, const Taps& ty,
+                  const std::vector<uint16_t>& wy, int outWidth, int i0, int i1, const Out& out)
 {
-    const Taps tx = MakeTaps(img.width, outWidth);
-    const Taps ty = MakeTaps(img.height, outHeight);
     const int pb = img.pixelBytes;
     const size_t rowBytes = static_cast<size_t>(img.width) * pb;
 
     // Down the columns first, on whole source rows (a plain multiply-add over
     // bytes that vectorises), then across, on one row per output row only.
-    const std::vector<uint16_t> wy = CoarseWeights(ty);
     std::vector<uint16_t> acc(rowBytes);
     std::vector<uint8_t> column(rowBytes);
     std::vector<uint8_t> scratch;
@@ -146,7 +147,7 @@ void Resample(const ResampleSource& img, int outWidth, int outHeight,
         }
         return lastRow;
     };
-    for (int i = 0; i < outHeight; ++i) {
+    for (int i = i0; i < i1; ++i) {
         const int n = ty.offset[i + 1] - ty.offset[i];
         const uint8_t* line;
         if (n == 1) {
@@ -200,6 +201,69 @@ void Resample(const ResampleSource& img, int outWidth, int outHeight,
                      static_cast<uint32_t>(b >> kWeightBits);
         }
     }
+}
+
+// Below this many source bytes one thread does the work: starting others
+// costs more than it saves.
+constexpr size_t kBytesPerThread = size_t(4) << 20;
+constexpr int kMaxThreads = 8;
+
+std::atomic<int> g_ThreadsOverride{0};
+
+} // namespace
+
+void SetResampleThreadsOverride(int threads)
+{
+    g_ThreadsOverride.store(threads);
+}
+
+void Resample(const ResampleSource& img, int outWidth, int outHeight,
+              const std::function<uint32_t*(int y)>& out)
+{
+    const Taps tx = MakeTaps(img.width, outWidth);
+    const Taps ty = MakeTaps(img.height, outHeight);
+    const std::vector<uint16_t> wy = CoarseWeights(ty);
+
+    // A large picture is scaled by several threads, each a run of output
+    // rows into a frame of its own; the rows are then handed on in order,
+    // as the caller expects them.
+    const size_t bytes = size_t(img.width) * img.pixelBytes * size_t(img.height);
+    int threads = g_ThreadsOverride.load();
+    if (threads <= 0) {
+        threads = int(std::min<size_t>(bytes / kBytesPerThread, kMaxThreads));
+        threads = std::min({threads, int(std::thread::hardware_concurrency()), outHeight / 16});
+    }
+    threads = std::min(threads, outHeight);
+    if (threads < 2) {
+        ResampleRows(img, tx, ty, wy, outWidth, 0, outHeight, out);
+        return;
+    }
+    std::vector<uint32_t> frame;
+    try {
+        frame.resize(size_t(outWidth) * size_t(outHeight));
+    } catch (const std::bad_alloc&) {
+        ResampleRows(img, tx, ty, wy, outWidth, 0, outHeight, out);
+        return;
+    }
+    auto rowOf = [&](int i) { return frame.data() + size_t(i) * size_t(outWidth); };
+    auto run = [&](int k) {
+        ResampleRows(img, tx, ty, wy, outWidth, int(int64_t(outHeight) * k / threads),
+                     int(int64_t(outHeight) * (k + 1) / threads), rowOf);
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(threads));
+    for (int k = 1; k < threads; ++k) {
+        try {
+            pool.emplace_back(run, k);
+        } catch (const std::system_error&) {
+            run(k); // no thread to be had: this one does that run too
+        }
+    }
+    run(0);
+    for (std::thread& t : pool)
+        t.join();
+    for (int i = 0; i < outHeight; ++i)
+        std::memcpy(out(i), rowOf(i), sizeof(uint32_t) * size_t(outWidth));
 }
 
 } // namespace platform

@@ -21,7 +21,13 @@ struct ResampleSource {
 
 // Writes outWidth x outHeight pixels, 0x00RRGGBB, into the rows `out`
 // gives, top row first; the picture's rows are asked for in order.
+// A large picture is scaled on several threads (the rows still come out in
+// order, from the calling thread); `row` must then be safe to call from them.
 void Resample(const ResampleSource& source, int outWidth, int outHeight,
               const std::function<uint32_t*(int y)>& out);
+
+// For tests and benches: a fixed number of threads (1: the calling thread
+// alone), or 0 to choose from the picture's size again.
+void SetResampleThreadsOverride(int threads);
 
 } // namespace platform

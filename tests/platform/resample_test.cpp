@@ -35,3 +35,40 @@ TEST(Resample, FlatColoursStayExactAndShrinkingAverages)
     const std::vector<uint8_t> blackWhite = {0, 0, 0, 255, 255, 255};
     EXPECT_EQ(Scale(2, 1, blackWhite, 1, 1), std::vector<uint32_t>{0x808080u});
 }
+
+// Several threads give the pixels of one, in the order asked for, for
+// colour and grey rows, shrinking and growing.
+TEST(Resample, ThreadsGiveThePixelsOfOne)
+{
+    struct Case {
+        int width, height, pixelBytes, w, h;
+    } cases[] = {{900, 700, 3, 1920, 1080}, {1999, 1001, 3, 640, 479}, {1001, 997, 1, 333, 1200}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pixels(size_t(c.width) * c.height * c.pixelBytes);
+        uint32_t state = 12345;
+        for (uint8_t& b : pixels)
+            b = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+        const size_t rowBytes = size_t(c.width) * c.pixelBytes;
+        platform::ResampleSource src{c.width, c.height, c.pixelBytes,
+                                     [&](int y, std::vector<uint8_t>& scratch) {
+                                         // Unpacked per call, as a palette source does.
+                                         scratch.assign(pixels.begin() + y * rowBytes,
+                                                        pixels.begin() + (y + 1) * rowBytes);
+                                         return scratch.data();
+                                     }};
+        std::vector<std::vector<uint32_t>> results;
+        for (int threads : {1, 3, 8}) {
+            platform::SetResampleThreadsOverride(threads);
+            std::vector<uint32_t> out(size_t(c.w) * c.h, 0xdeadbeef);
+            int next = 0;
+            platform::Resample(src, c.w, c.h, [&](int y) {
+                EXPECT_EQ(y, next++);
+                return out.data() + size_t(y) * size_t(c.w);
+            });
+            results.push_back(std::move(out));
+        }
+        platform::SetResampleThreadsOverride(0);
+        EXPECT_TRUE(results[1] == results[0]) << c.width << "x" << c.height;
+        EXPECT_TRUE(results[2] == results[0]) << c.width << "x" << c.height;
+    }
+}
