@@ -6,6 +6,8 @@
 #include "platform/registry.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
+#include <dirent.h>
 #include <limits.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -18,8 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -103,7 +107,10 @@ ParsedLine ParseLine(std::string_view line, bool version)
 
 // Looks files up by their folder: a list keeps the files of one folder
 // together, so the folder is opened once and each name is one step from it
-// instead of a walk of the whole path.
+// instead of a walk of the whole path. A folder that many entries in a row
+// name (a folder of photos) is read once instead: a name found there as a
+// file or folder exists; a link, an unknown type or a name not found (a
+// file system that folds case, say) is still asked about.
 class FolderLookup {
 public:
     FolderLookup() = default;
@@ -115,31 +122,94 @@ public:
             close(m_Fd);
     }
 
-    // As access(path, F_OK).
-    bool Exists(const std::string& path)
+    // As access(path, F_OK). `run`: how many entries from this one on name
+    // the same folder.
+    bool Exists(const std::string& path, size_t run)
     {
         const size_t slash = path.rfind('/');
         // A name without a folder, or one that ends in a slash, the plain way.
         if (slash == std::string::npos || slash + 1 == path.size())
             return access(path.c_str(), F_OK) == 0;
         const std::string_view folder(path.data(), slash == 0 ? 1 : slash);
-        if (folder != m_Folder) {
-            if (m_Fd >= 0)
-                close(m_Fd);
-            m_Folder.assign(folder);
-            m_Fd = open(m_Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        }
+        if (folder != m_Folder)
+            Enter(folder, run);
         // A folder that cannot be opened: access() tells why the file is not
         // there (or that it is, through a link the folder open refused).
         if (m_Fd < 0)
             return access(path.c_str(), F_OK) == 0;
-        return faccessat(m_Fd, path.c_str() + slash + 1, F_OK, 0) == 0;
+        const char* name = path.c_str() + slash + 1;
+        if (m_Listed) {
+            const auto it = m_Names.find(std::string_view(name));
+            if (it != m_Names.end() && it->second != DT_LNK && it->second != DT_UNKNOWN)
+                return true;
+        }
+        return faccessat(m_Fd, name, F_OK, 0) == 0;
     }
 
 private:
+    // Fewer entries than this in a row are looked up one by one.
+    static constexpr size_t kListFrom = 16;
+    // Nor is a folder read whose size says it holds many more names than
+    // the entries want (a directory's size grows with its names).
+    static constexpr uint64_t kFolderBytesPerEntry = 2048;
+
+    void Enter(std::string_view folder, size_t run)
+    {
+        if (m_Fd >= 0)
+            close(m_Fd);
+        m_Folder.assign(folder);
+        m_Listed = false;
+        m_Names.clear();
+        m_Arena.clear();
+        m_Fd = run >= kListFrom ? open(m_Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        if (m_Fd >= 0) {
+            struct stat st {};
+            // Its names count only where access() may look in it.
+            if (fstat(m_Fd, &st) == 0 && uint64_t(st.st_size) <= run * kFolderBytesPerEntry &&
+                faccessat(m_Fd, ".", X_OK, 0) == 0)
+                m_Listed = ReadNames();
+            return;
+        }
+        m_Fd = open(m_Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+
+    bool ReadNames()
+    {
+        // Names and types as they come, then the index over them.
+        std::vector<std::pair<size_t, unsigned char>> at;
+        alignas(8) char buf[32768];
+        for (;;) {
+            const long n = syscall(SYS_getdents64, m_Fd, buf, sizeof buf);
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            for (long off = 0; off < n;) {
+                const auto* d = reinterpret_cast<const struct dirent64*>(buf + off);
+                at.emplace_back(m_Arena.size(), d->d_type);
+                m_Arena.append(d->d_name, std::strlen(d->d_name) + 1);
+                off += d->d_reclen;
+            }
+        }
+        m_Names.reserve(at.size());
+        for (const auto& [offset, type] : at)
+            m_Names.emplace(std::string_view(m_Arena.data() + offset), type);
+        return true;
+    }
+
     std::string m_Folder;
     int m_Fd = -1;
+    bool m_Listed = false;
+    std::string m_Arena;
+    std::unordered_map<std::string_view, unsigned char> m_Names;
 };
+
+// The folder part of a path, as FolderLookup takes it.
+std::string_view FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string_view() : std::string_view(path.data(), slash);
+}
 
 // Whether each entry's file exists. A long list is looked up on a few
 // threads: at start-up the window waits for all of them.
@@ -148,8 +218,15 @@ std::vector<char> FilesExist(const std::vector<CWallpaperEntry>& entries)
     std::vector<char> exists(entries.size(), 0);
     auto work = [&](size_t begin, size_t end) {
         FolderLookup lookup;
-        for (size_t i = begin; i < end; ++i)
-            exists[i] = lookup.Exists(entries[i].m_Path);
+        size_t runEnd = begin;
+        for (size_t i = begin; i < end; ++i) {
+            if (i == runEnd) {
+                const std::string_view folder = FolderOf(entries[i].m_Path);
+                while (runEnd < end && FolderOf(entries[runEnd].m_Path) == folder)
+                    ++runEnd;
+            }
+            exists[i] = lookup.Exists(entries[i].m_Path, runEnd - i);
+        }
     };
     constexpr size_t kPerThread = 4096;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());

@@ -308,7 +308,8 @@ TEST_F(MissingFiles, LongListAsksInListOrder)
 
 // Files are looked up folder by folder: links, a missing folder, ".." and
 // a folder named with a trailing slash still count as access() counts them,
-// also when the folders alternate.
+// also when the folders alternate, and also when many entries in a row name
+// one folder (which is then read whole).
 TEST_F(MissingFiles, EachPathCountsAsItsWholePathWould)
 {
     namespace fs = std::filesystem;
@@ -334,19 +335,27 @@ TEST_F(MissingFiles, EachPathCountsAsItsWholePathWould)
         {dir + "linked/pic.bmp", true},
         {dir + "a/sub/", true},
         {dir + "a/pic.bmp/x", false},
+        {dir + "a/PIC.bmp", false},
+        {dir + "a/sub", true},
         {dir + "a/pic.bmp", true},
     };
-    std::string text = kV;
-    std::vector<std::string> expected;
-    for (const auto& c : cases) {
-        text += "1 1 1 8 2 0 1 1 0 " + c.path + "\r\n";
-        if (c.kept)
-            expected.push_back(c.path);
+    for (int repeat : {1, 20}) {
+        SCOPED_TRACE(repeat);
+        std::string text = kV;
+        std::vector<std::string> expected;
+        for (const auto& c : cases) {
+            for (int i = 0; i < repeat; ++i) {
+                text += "1 1 1 8 2 0 1 1 0 " + c.path + "\r\n";
+                if (c.kept)
+                    expected.push_back(c.path);
+            }
+        }
+        CWallpaperList list;
+        ListReadHooks hooks;
+        hooks.askMissing = [](const std::string&) { return int(kMissingRemove); };
+        ReadListText(list, text, false, hooks);
+        EXPECT_EQ(Paths(list), expected);
     }
-    ListReadHooks hooks;
-    hooks.askMissing = [](const std::string&) { return int(kMissingRemove); };
-    ReadListText(m_List, text, false, hooks);
-    EXPECT_EQ(Paths(m_List), expected);
 }
 
 TEST_F(MissingFiles, NoQuestionKeepsButMarks)
