@@ -595,8 +595,8 @@ bool Decode(Job& job, int mode)
             inStrips = DecodeCountingInStrips(cinfo, job.data, job.size, fd, strips, top, stride,
                                               job.cells, counted);
         else if ((!job.file || fd >= 0) && bandsToFile)
-            inStrips = DecodeInStrips(cinfo, job.data, job.size, fd, strips, top, stride, nullptr,
-                                      &bands);
+            inStrips =
+                DecodeInStrips(cinfo, job.data, job.size, fd, strips, top, stride, nullptr, &bands);
         else if (!job.file || fd >= 0)
             inStrips = DecodeInStrips(cinfo, job.data, job.size, fd, strips, top, stride);
         if (inStrips)

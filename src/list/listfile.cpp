@@ -5,12 +5,12 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 
-#include <fcntl.h>
-#include <sys/syscall.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>

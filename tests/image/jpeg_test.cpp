@@ -8,8 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <jpeglib.h>
@@ -593,8 +593,8 @@ TEST_P(JpegStrips, GiveTheBytesOfOneDecoder)
             // Given a file, strips of an upright picture write it as they
             // finish; anything else (a damaged picture that one decoder
             // redid) is left for the caller to write.
-            const int fd = ::open(dir.file("bands.bmp").c_str(),
-                                  O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const int fd =
+                ::open(dir.file("bands.bmp").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             ASSERT_GE(fd, 0);
             const auto banded = DecodeJpegToBmp(src, mode, fd);
             ::close(fd);

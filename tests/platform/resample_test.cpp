@@ -49,13 +49,12 @@ TEST(Resample, ThreadsGiveThePixelsOfOne)
         for (uint8_t& b : pixels)
             b = uint8_t((state = state * 1103515245u + 12345u) >> 24);
         const size_t rowBytes = size_t(c.width) * c.pixelBytes;
-        platform::ResampleSource src{c.width, c.height, c.pixelBytes,
-                                     [&](int y, std::vector<uint8_t>& scratch) {
-                                         // Unpacked per call, as a palette source does.
-                                         scratch.assign(pixels.begin() + y * rowBytes,
-                                                        pixels.begin() + (y + 1) * rowBytes);
-                                         return scratch.data();
-                                     }};
+        platform::ResampleSource src{
+            c.width, c.height, c.pixelBytes, [&](int y, std::vector<uint8_t>& scratch) {
+                // Unpacked per call, as a palette source does.
+                scratch.assign(pixels.begin() + y * rowBytes, pixels.begin() + (y + 1) * rowBytes);
+                return scratch.data();
+            }};
         std::vector<std::vector<uint32_t>> results;
         for (int threads : {1, 3, 8}) {
             platform::SetResampleThreadsOverride(threads);
