@@ -94,6 +94,19 @@ bool ConvertToTempBmp(const Conversion& kind, const std::string& source, const s
     return true;
 }
 
+// What the desktop made of a change, into the result; true when it shows
+// the new picture. A refused call (a change already running) says nothing.
+bool TookTheChange(bool set, const DesktopOutcome& outcome, ApplyResult& result)
+{
+    if (!set)
+        return false;
+    result.changed = outcome.shown;
+    result.message = outcome.message;
+    if (!result.changed)
+        result.caption = kErrorCaption;
+    return result.changed;
+}
+
 // A desktop that takes the picture from memory need not wait for the file:
 // the JPEG is decoded into memory, and while the desktop shows it from
 // there a worker writes the same bytes to the scratch file, checks and
@@ -155,14 +168,8 @@ ApplyResult ShowJpegFromMemory(const CWallpaperEntry& entry, int mode, uint32_t 
     if (writer.joinable())
         writer.join();
     platform::RemoveFileInBackground(std::move(save.retired));
-    if (!set)
+    if (!TookTheChange(set, outcome, result))
         return result;
-    result.changed = outcome.shown;
-    result.message = outcome.message;
-    if (!result.changed) {
-        result.caption = kErrorCaption;
-        return result;
-    }
     SetCurrentWallpaperSource(entry.m_Path);
     if (!save.saved) {
         // The desktop shows the new picture; only its file is missing. The
@@ -265,14 +272,8 @@ ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, i
     // The desktop has read the new picture (or never will): the old one goes
     // now, without holding up the rest of the change.
     platform::RemoveFileInBackground(std::move(retired));
-    if (!set)
+    if (!TookTheChange(set, outcome, result))
         return result;
-    result.changed = outcome.shown;
-    result.message = outcome.message;
-    if (!result.changed) {
-        result.caption = kErrorCaption;
-        return result;
-    }
     // The previous conversion is no longer on the screen.
     if (!kind)
         unlink(tempPath.c_str());

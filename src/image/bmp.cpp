@@ -414,7 +414,12 @@ std::optional<Result> ReadFile(const std::string& path, std::string* error, Deco
 
 } // namespace
 
-std::optional<BmpPixels> ReadBmpMemory(const uint8_t* data, size_t size, std::string* error)
+namespace {
+
+// A BMP in memory through one of the decoders above.
+template <typename Result, typename DecodeFn>
+std::optional<Result> ReadFromMemory(const uint8_t* data, size_t size, std::string* error,
+                                     DecodeFn decode)
 {
     Layout l;
     if (!ReadLayout(data, size, size, l, error))
@@ -422,18 +427,21 @@ std::optional<BmpPixels> ReadBmpMemory(const uint8_t* data, size_t size, std::st
     const size_t available = size - l.pixelOffset;
     PixelStream pixels = PixelStream::Memory(
         data + l.pixelOffset, size_t(std::min<uint64_t>(available, PixelBytesNeeded(l))));
-    return Decode(l, pixels, available, error);
+    return decode(l, pixels, available, error);
+}
+
+} // namespace
+
+std::optional<BmpPixels> ReadBmpMemory(const uint8_t* data, size_t size, std::string* error)
+{
+    return ReadFromMemory<BmpPixels>(data, size, error,
+                                     [](auto&... args) { return Decode(args...); });
 }
 
 std::optional<BmpIndexed> ReadBmpIndexedMemory(const uint8_t* data, size_t size, std::string* error)
 {
-    Layout l;
-    if (!ReadLayout(data, size, size, l, error))
-        return std::nullopt;
-    const size_t available = size - l.pixelOffset;
-    PixelStream pixels = PixelStream::Memory(
-        data + l.pixelOffset, size_t(std::min<uint64_t>(available, PixelBytesNeeded(l))));
-    return DecodeIndexed(l, pixels, available, error);
+    return ReadFromMemory<BmpIndexed>(data, size, error,
+                                      [](auto&... args) { return DecodeIndexed(args...); });
 }
 
 std::optional<BmpPixels> ReadBmpFile(const std::string& path, std::string* error)
