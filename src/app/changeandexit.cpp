@@ -149,18 +149,7 @@ void ChangeRun::UpdateCurrent()
 
 void ChangeRun::Advance(int step)
 {
-    const int n = m_List.GetCount();
-    int apply = -1;
-    if (n == 1) {
-        apply = 0;
-    } else if (n > 1 && !m_Settings.InSequence) {
-        apply = PickRandomIndex(m_List, m_RandomState);
-        m_List.GetAt(apply).m_Shown = 1;
-        m_List.m_Modified = 1;
-    } else if (n > 1) {
-        apply = NextInSequence(m_List, m_List.m_Current, step,
-                               [](const CWallpaperEntry& e) { return e.IsUsable(); });
-    }
+    const int apply = ChooseNextEntry(m_List, m_Settings.InSequence != 0, step, m_RandomState);
     if (apply >= 0) {
         m_List.m_Current = apply;
         const CWallpaperEntry& entry = m_List.GetAt(apply);

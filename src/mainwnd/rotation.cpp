@@ -70,11 +70,6 @@ void CWallpaperDlg::OnExitMenuLoop()
     UpdateTimeLeftEnabled();
 }
 
-int CWallpaperDlg::PickRandomEntry(CWallpaperList& list)
-{
-    return PickRandomIndex(list, m_RandomState);
-}
-
 void CWallpaperDlg::ReportChangeFailure(const std::string& message, const std::string& caption,
                                         ChangeOrigin origin, const std::string& path)
 {
@@ -106,18 +101,7 @@ void CWallpaperDlg::AdvanceWallpaper(int step, ChangeOrigin origin)
 {
     if (m_InMenuLoop)
         return;
-    const int n = m_List.GetCount();
-    int apply = -1;
-    if (n == 1) {
-        apply = 0;
-    } else if (n > 1 && !m_Settings.InSequence) {
-        apply = PickRandomEntry(m_List);
-        m_List.GetAt(apply).m_Shown = 1;
-        m_List.m_Modified = 1;
-    } else if (n > 1) {
-        apply = NextInSequence(m_List, m_List.m_Current, step,
-                               [](const CWallpaperEntry& e) { return e.IsUsable(); });
-    }
+    const int apply = ChooseNextEntry(m_List, m_Settings.InSequence != 0, step, m_RandomState);
     if (apply >= 0) {
         m_List.m_Current = apply;
         const ApplyResult result =

@@ -39,3 +39,18 @@ int PickRandomIndex(CWallpaperList& list, uint32_t& state)
     const int r = NextRandom(state);
     return candidates[static_cast<size_t>(r) % candidates.size()];
 }
+
+int ChooseNextEntry(CWallpaperList& list, bool inSequence, int step, uint32_t& randomState)
+{
+    const int n = list.GetCount();
+    if (n <= 1)
+        return n - 1;
+    if (!inSequence) {
+        const int pick = PickRandomIndex(list, randomState);
+        list.GetAt(pick).m_Shown = 1;
+        list.m_Modified = 1;
+        return pick;
+    }
+    return NextInSequence(list, list.m_Current, step,
+                          [](const CWallpaperEntry& e) { return e.IsUsable(); });
+}

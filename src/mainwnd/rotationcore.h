@@ -24,3 +24,9 @@ int NextInSequence(const CWallpaperList& list, int current, int step,
 // cycle). Does not set the flag of the entry it picks. The list must not be
 // empty.
 int PickRandomIndex(CWallpaperList& list, uint32_t& state);
+
+// The entry the next change shows, from `current` by `step`: the only
+// entry of a one-entry list; a random one (its shown flag then set and the
+// list marked modified) unless `inSequence`; else the next usable one.
+// -1 for an empty list.
+int ChooseNextEntry(CWallpaperList& list, bool inSequence, int step, uint32_t& randomState);

@@ -43,7 +43,8 @@ class CWallpaperDlg : public QDialog {
 public:
     // startShowState: the show state the program was started with (6 or 7
     // ask for a minimized start).
-    CWallpaperDlg(const CommandLine& commandLine, int startShowState = 1, QWidget* parent = nullptr);
+    CWallpaperDlg(const CommandLine& commandLine, int startShowState = 1,
+                  QWidget* parent = nullptr);
     ~CWallpaperDlg() override;
 
     // The start-up sequence; run once, before the window is shown.
@@ -100,9 +101,6 @@ public:
     // The time-left display's text from Timeout - Seconds.
     void ShowTimeLeft();
     void AdvanceWallpaper(int step, ChangeOrigin origin = ChangeOrigin::User);
-    // The index of a random entry not yet shown in this cycle (starting a
-    // new cycle when all were shown); the list must not be empty.
-    int PickRandomEntry(CWallpaperList& list);
 
     bool m_InMenuLoop = false;
     // The time-left text now shown.
@@ -177,7 +175,8 @@ private:
     QMenu* m_FileMenu = nullptr;
     QFont m_ListFont;
 
-    // ---- menus: File menu rows, opening menus, hints, help (listui/menus.cpp, menuinit.cpp, help.cpp) ----
+    // ---- menus: File menu rows, opening menus, hints, help (listui/menus.cpp, menuinit.cpp,
+    // help.cpp) ----
 public:
     // The File menu's row of a command (0 to 8), or -1 after an internal
     // error message.
@@ -236,7 +235,8 @@ private:
     QMenu* m_TrayMenu = nullptr;
     platform::GlobalHotKeys* m_HotKeys = nullptr;
 
-    // ---- list editing and list files (listui/listcommands.cpp, listui/addfiles.cpp, listui/listfilecmds.cpp) ----
+    // ---- list editing and list files (listui/listcommands.cpp, listui/addfiles.cpp,
+    // listui/listfilecmds.cpp) ----
     bool OnListCommand(int id);
     void LoadListFile();
     // Save As for the Exit and session-end questions; true when saved.
@@ -289,7 +289,6 @@ public:
     void OpenHandedList(const std::string& path);
 
 private:
-
     // ---- quick find (listui/quickfind.cpp) ----
 public:
     // The number of entries whose path contains text, ignoring case; the
@@ -323,7 +322,8 @@ private:
     bool OnPrefsCommand(int id);
     void OnPreferences();
     void OnProperties();
-    // ---- window state, /N and the end by a signal (mainwnd/tray.cpp, mainwnd/wallpaperdlg.cpp) ----
+    // ---- window state, /N and the end by a signal (mainwnd/tray.cpp, mainwnd/wallpaperdlg.cpp)
+    // ----
 public:
     enum class ShowState { Shown, Minimized, InTray };
     // The first show after OnInitDialog: nothing for a /N run or a start
