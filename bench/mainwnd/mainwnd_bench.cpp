@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "common/benchhome.h"
+
 #include <QApplication>
 #include <QTest>
 
@@ -21,23 +23,6 @@
 namespace {
 
 constexpr int kEntries = 100000;
-
-// A private home for the settings and the data folder, kept for the run.
-struct BenchHome {
-    BenchHome()
-    {
-        char pattern[] = "/tmp/tavrel-bench-XXXXXX";
-        dir = mkdtemp(pattern);
-        for (const char* var :
-             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
-            setenv(var, dir.c_str(), 1);
-        CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, true);
-        key.WriteDword("ExitConfirmation", 0);
-        key.Flush();
-    }
-    ~BenchHome() { std::filesystem::remove_all(dir); }
-    std::string dir;
-};
 
 BenchHome& Home()
 {

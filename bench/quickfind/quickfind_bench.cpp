@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "common/benchhome.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -24,22 +26,6 @@
 namespace {
 
 constexpr int kEntries = 100000;
-
-struct BenchHome {
-    BenchHome()
-    {
-        char pattern[] = "/tmp/tavrel-bench-XXXXXX";
-        dir = mkdtemp(pattern);
-        for (const char* var :
-             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
-            setenv(var, dir.c_str(), 1);
-        CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, true);
-        key.WriteDword("ExitConfirmation", 0);
-        key.Flush();
-    }
-    ~BenchHome() { std::filesystem::remove_all(dir); }
-    std::string dir;
-};
 
 // A scanned collection: folders of 1,000 pictures, a few names with
 // accented letters.
