@@ -5,6 +5,7 @@
 //   TAVREL32_BENCH_PHOTOS=/work/photos bench_quantize
 // The photos come from bench/wallpaper/make-photos.sh.
 
+#include "common/libjpegref.h"
 #include "image/quantize.h"
 
 #include <benchmark/benchmark.h>
@@ -40,44 +41,12 @@ std::vector<uint8_t> ReadFile(const std::string& path)
     return bytes;
 }
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> pixels;
-    std::vector<uint8_t> palette;
-};
+using Picture = LibjpegPicture;
 
 // RGB, or 236 dithered colours chosen by libjpeg.
 Picture Decode(const std::vector<uint8_t>& jpeg, bool quantize)
 {
-    jpeg_decompress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&c);
-    jpeg_mem_src(&c, jpeg.data(), jpeg.size());
-    jpeg_read_header(&c, TRUE);
-    if (quantize) {
-        c.quantize_colors = TRUE;
-        c.dither_mode = JDITHER_FS;
-        c.desired_number_of_colors = 236;
-    }
-    jpeg_start_decompress(&c);
-    Picture p;
-    p.width = int(c.output_width);
-    p.height = int(c.output_height);
-    const size_t row = size_t(p.width) * size_t(c.output_components);
-    p.pixels.resize(row * size_t(p.height));
-    JSAMPROW rows[16];
-    while (c.output_scanline < c.output_height) {
-        for (int i = 0; i < 16; ++i)
-            rows[i] = p.pixels.data() + row * std::min<size_t>(c.output_scanline + i, p.height - 1);
-        jpeg_read_scanlines(&c, rows, 16);
-    }
-    for (int i = 0; quantize && i < c.actual_number_of_colors; ++i)
-        for (int k = 0; k < 3; ++k)
-            p.palette.push_back(c.colormap[k][i]);
-    jpeg_finish_decompress(&c);
-    jpeg_destroy_decompress(&c);
-    return p;
+    return DecodeWithLibjpeg(jpeg.data(), jpeg.size(), quantize);
 }
 
 bool Load(benchmark::State& state, std::vector<uint8_t>& jpeg)

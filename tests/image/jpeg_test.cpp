@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "libjpegref.h"
 #include "testenv.h"
 
 #include "image/imagelib.h"
@@ -519,29 +520,13 @@ std::string LibjpegQuantizedBmp(const Bytes& jpeg, const std::string& ours)
     const auto probe = ProbeJpegMemory(jpeg.data(), jpeg.size());
     if (!probe || (probe->orientation != 1 && probe->orientation != 6))
         return "unsupported fixture";
-    jpeg_decompress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    err.emit_message = [](j_common_ptr, int) {};
-    jpeg_create_decompress(&c);
-    jpeg_mem_src(&c, jpeg.data(), jpeg.size());
-    jpeg_read_header(&c, TRUE);
-    c.quantize_colors = TRUE;
-    c.dither_mode = JDITHER_FS;
-    c.desired_number_of_colors = 236;
-    jpeg_start_decompress(&c);
-    const size_t w = c.output_width, h = c.output_height;
-    std::string stored(w * h, '\0');
-    while (c.output_scanline < h) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(&stored[w * c.output_scanline]);
-        jpeg_read_scanlines(&c, &row, 1);
-    }
+    const LibjpegPicture q = DecodeWithLibjpeg(jpeg.data(), jpeg.size(), true);
+    const size_t w = size_t(q.width), h = size_t(q.height);
+    const std::vector<uint8_t>& stored = q.pixels;
     std::string bmp = ours.substr(0, 54) + std::string(1024, '\0');
-    for (int i = 0; i < c.actual_number_of_colors; ++i)
-        for (int k = 0; k < 3; ++k)
-            bmp[54 + 4 * size_t(i) + size_t(2 - k)] = char(c.colormap[k][i]);
-    jpeg_finish_decompress(&c);
-    jpeg_destroy_decompress(&c);
+    for (size_t i = 0; i < q.palette.size() / 3; ++i)
+        for (size_t k = 0; k < 3; ++k)
+            bmp[54 + 4 * i + (2 - k)] = char(q.palette[3 * i + k]);
     const bool turned = probe->orientation == 6;
     const size_t outW = turned ? h : w, outH = turned ? w : h, row = (outW + 3) & ~size_t(3);
     for (size_t y = outH; y-- > 0;) {

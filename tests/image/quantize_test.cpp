@@ -4,6 +4,7 @@
 // maps and the indices are compared byte for byte.
 
 #include "fixtures.h"
+#include "libjpegref.h"
 
 #include "image/quantize.h"
 
@@ -22,41 +23,11 @@ using namespace fixtures;
 
 namespace {
 
-struct Decoded {
-    int width = 0, height = 0;
-    std::vector<uint8_t> pixels;  // RGB, or indices when quantized
-    std::vector<uint8_t> palette; // R, G, B per colour
-};
+using Decoded = LibjpegPicture;
 
 Decoded Decode(const Bytes& jpeg, bool quantize)
 {
-    jpeg_decompress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&c);
-    jpeg_mem_src(&c, jpeg.data(), jpeg.size());
-    jpeg_read_header(&c, TRUE);
-    if (quantize) {
-        c.quantize_colors = TRUE;
-        c.dither_mode = JDITHER_FS;
-        c.desired_number_of_colors = 236;
-    }
-    jpeg_start_decompress(&c);
-    Decoded d;
-    d.width = int(c.output_width);
-    d.height = int(c.output_height);
-    const size_t row = size_t(d.width) * size_t(c.output_components);
-    d.pixels.resize(row * size_t(d.height));
-    while (c.output_scanline < c.output_height) {
-        JSAMPROW p = d.pixels.data() + row * c.output_scanline;
-        jpeg_read_scanlines(&c, &p, 1);
-    }
-    for (int i = 0; quantize && i < c.actual_number_of_colors; ++i)
-        for (int k = 0; k < 3; ++k)
-            d.palette.push_back(c.colormap[k][i]);
-    jpeg_finish_decompress(&c);
-    jpeg_destroy_decompress(&c);
-    return d;
+    return DecodeWithLibjpeg(jpeg.data(), jpeg.size(), quantize);
 }
 
 // Rectangles of flat colour over a noisy background, for histogram cells
