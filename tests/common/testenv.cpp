@@ -67,6 +67,35 @@ bool WriteFile(const std::string& path, const std::string& bytes)
     return static_cast<bool>(out);
 }
 
+std::string Bmp24(int width, int height, const std::function<uint32_t(int x, int y)>& rgbAt)
+{
+    const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+    std::string bmp(54 + stride * size_t(height), '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = char(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, uint32_t(bmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));
+    bmp[26] = 1;
+    bmp[28] = 24;
+    put32(34, uint32_t(stride * size_t(height)));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = rgbAt(x, y);
+            char* p = bmp.data() + 54 + size_t(height - 1 - y) * stride + size_t(x) * 3;
+            p[0] = char(c & 0xff);
+            p[1] = char((c >> 8) & 0xff);
+            p[2] = char((c >> 16) & 0xff);
+        }
+    return bmp;
+}
+
 std::string DataPath(const std::string& name)
 {
     return std::string(TAVREL32_TEST_DATA) + "/" + name;

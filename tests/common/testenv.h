@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace testenv {
@@ -35,6 +37,11 @@ private:
 
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& bytes);
+
+// The bytes of an uncompressed 24-bit BMP of width x height (rows stored
+// bottom-up, as the format has them); rgbAt(x, y) gives 0x00RRGGBB with y
+// counted from the top.
+std::string Bmp24(int width, int height, const std::function<uint32_t(int x, int y)>& rgbAt);
 std::string DataPath(const std::string& name);
 
 } // namespace testenv

@@ -267,30 +267,10 @@ TEST_F(X11RootTest, EveryFormatTilesCentresAndStretches)
     }
 }
 
-// A 24-bit BMP of width x height, bottom row first as the format stores it.
+// A 24-bit BMP of width x height.
 std::string MakeBmp(int width, int height, uint32_t (*rgbAt)(int x, int y))
 {
-    const int stride = (width * 3 + 3) / 4 * 4;
-    std::string bmp(54 + static_cast<size_t>(stride) * height, '\0');
-    auto put32 = [&](int at, uint32_t v) { std::memcpy(bmp.data() + at, &v, 4); };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, static_cast<uint32_t>(bmp.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    bmp[26] = 1;
-    bmp[28] = 24;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = rgbAt(x, y);
-            char* p = bmp.data() + 54 + static_cast<size_t>(height - 1 - y) * stride + x * 3;
-            p[0] = static_cast<char>(c & 0xff);
-            p[1] = static_cast<char>((c >> 8) & 0xff);
-            p[2] = static_cast<char>(c >> 16);
-        }
-    return bmp;
+    return testenv::Bmp24(width, height, rgbAt);
 }
 
 TEST_F(X11RootTest, PictureAsWideAsTheScreenStretchesDownOnly)

@@ -44,29 +44,9 @@ bool OnPath(const std::string& program)
 // stretching each leave their own marks.
 std::string WriteHalves(const std::string& path)
 {
-    const int w = 40, h = 30, stride = w * 3;
-    std::string bmp(54 + stride * h, '\0');
-    auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bmp[at + i] = char(v >> (8 * i));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, uint32_t(bmp.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, w);
-    put32(22, h);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            char* p = &bmp[54 + y * stride + x * 3];
-            p[0] = 0;
-            p[1] = x < w / 2 ? 0 : char(0xff);
-            p[2] = x < w / 2 ? char(0xff) : 0;
-        }
-    testenv::WriteFile(path, bmp);
+    testenv::WriteFile(path, testenv::Bmp24(40, 30, [](int x, int) -> uint32_t {
+                           return x < 20 ? 0xff0000 : 0x00ff00;
+                       }));
     return path;
 }
 

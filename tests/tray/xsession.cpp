@@ -116,31 +116,7 @@ bool WaitFor(const std::function<bool()>& done, int ms)
 
 bool WriteSolidBmp(const std::string& path, int w, int h, uint32_t rgb)
 {
-    const int stride = (w * 3 + 3) & ~3;
-    const uint32_t imageSize = uint32_t(stride * h);
-    std::string bmp(54 + imageSize, '\0');
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bmp[at + i] = char(v >> (8 * i));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, uint32_t(bmp.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    bmp[26] = 1;
-    bmp[28] = 24;
-    put32(34, imageSize);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t at = 54 + size_t(y) * stride + size_t(x) * 3;
-            bmp[at] = char(rgb & 0xff);
-            bmp[at + 1] = char((rgb >> 8) & 0xff);
-            bmp[at + 2] = char((rgb >> 16) & 0xff);
-        }
-    return testenv::WriteFile(path, bmp);
+    return testenv::WriteFile(path, testenv::Bmp24(w, h, [rgb](int, int) { return rgb; }));
 }
 
 xcb_atom_t Intern(xcb_connection_t* c, const char* name)
