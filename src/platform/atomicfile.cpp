@@ -350,9 +350,19 @@ void AtomicFileWriter::Retire()
 
 namespace {
 
-std::mutex g_RemovalMutex;
-std::condition_variable g_RemovalDone;
-int g_PendingRemovals = 0;
+// Never destroyed: a removal thread may still be running while the
+// process ends and static objects go.
+struct Removals {
+    std::mutex mutex;
+    std::condition_variable done;
+    int pending = 0;
+};
+
+Removals& TheRemovals()
+{
+    static Removals* removals = new Removals;
+    return *removals;
+}
 
 } // namespace
 
@@ -360,15 +370,16 @@ void RemoveFileInBackground(std::string path)
 {
     if (path.empty())
         return;
+    Removals& r = TheRemovals();
     {
-        std::lock_guard lock(g_RemovalMutex);
-        ++g_PendingRemovals;
+        std::lock_guard lock(r.mutex);
+        ++r.pending;
     }
-    auto remove = [](const std::string& p) {
+    auto remove = [&r](const std::string& p) {
         unlink(p.c_str());
-        std::lock_guard lock(g_RemovalMutex);
-        --g_PendingRemovals;
-        g_RemovalDone.notify_all();
+        std::lock_guard lock(r.mutex);
+        --r.pending;
+        r.done.notify_all();
     };
     try {
         std::thread(remove, path).detach();
@@ -379,8 +390,9 @@ void RemoveFileInBackground(std::string path)
 
 void WaitForBackgroundRemovals()
 {
-    std::unique_lock lock(g_RemovalMutex);
-    g_RemovalDone.wait(lock, [] { return g_PendingRemovals == 0; });
+    Removals& r = TheRemovals();
+    std::unique_lock lock(r.mutex);
+    r.done.wait(lock, [&r] { return r.pending == 0; });
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view contents,
