@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "common/benchhome.h"
+#include "common/biglist.h"
 
 #include <QApplication>
 #include <QTest>
@@ -30,11 +31,9 @@ BenchHome& Home()
     return home;
 }
 
-// Entries in folders of 1,000, as a scanned picture collection looks.
 std::string EntryPath(int i)
 {
-    return Home().dir + "/pictures/album" + std::to_string(i / 1000) + "/IMG_" +
-           std::to_string(100000 + i) + ".jpg";
+    return BigListEntryPath(Home().dir, i);
 }
 
 void BM_FillListBox(benchmark::State& state)
@@ -62,30 +61,9 @@ void BM_FillListBox(benchmark::State& state)
 }
 BENCHMARK(BM_FillListBox)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A list file of 100,000 entries whose files exist (hard links to one
-// picture per folder), so the reader's test for missing files runs as it
-// would.
 const std::string& ListFile()
 {
-    static const std::string path = [] {
-        CWallpaperList list;
-        std::string picture;
-        for (int i = 0; i < kEntries; ++i) {
-            const std::string p = EntryPath(i);
-            if (i % 1000 == 0) {
-                std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-                picture = p + ".source";
-                std::FILE* f = std::fopen(picture.c_str(), "wb");
-                std::fputs("\xff\xd8\xff", f);
-                std::fclose(f);
-            }
-            std::filesystem::create_hard_link(picture, p);
-            list.Add(CWallpaperEntry(p, 1920, 1080, 400000, 24, 2, 0, 1, 2, 0));
-        }
-        list.m_FileName = Home().dir + "/big.wpr";
-        WriteListFile(list);
-        return list.m_FileName;
-    }();
+    static const std::string path = MakeBigList(Home().dir, kEntries);
     return path;
 }
 
