@@ -1,4 +1,4 @@
-// The whole program's start, as a user starts it: from the fork of
+// The whole program's start, as a user starts it: from the start of
 // tavrel32 to its main window mapped on the screen by the window manager,
 // with a list of N entries whose files exist (the test for missing files
 // runs). Needs $DISPLAY with a window manager; bench/startup/run.sh makes
@@ -19,6 +19,7 @@
 #include <cstring>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,10 +105,11 @@ int main(int argc, char** argv)
         while (xcb_generic_event_t* ev = xcb_poll_for_event(c))
             std::free(ev);
         const auto start = Clock::now();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+        pid_t pid = 0;
+        char* const args[] = {program.data(), nullptr};
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, environ) != 0) {
+            std::fprintf(stderr, "bench_startup: cannot start %s\n", program.c_str());
+            return 1;
         }
         const bool shown = WaitForMappedWindow(c, 20000);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();

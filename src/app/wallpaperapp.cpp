@@ -3,8 +3,10 @@
 #include "app/commandline.h"
 #include "app/commands.h"
 #include "app/restoremessage.h"
+#include "list/listfile.h"
 #include "mainwnd/wallpaperdlg.h"
 #include "platform/atomicfile.h"
+#include "platform/registry.h"
 #include "platform/singleinstance.h"
 #include "platform/windowstate.h"
 
@@ -31,6 +33,22 @@ void OnSignal(int)
     const char c = 1;
     // Only async-signal-safe work here; the event loop does the rest.
     [[maybe_unused]] ssize_t n = write(g_SignalPipe[1], &c, 1);
+}
+
+// The list the window is going to open, read on a thread of its own while
+// the window is being built. The test for missing files is guessed from
+// the stored setting; the window takes what was read only for the file and
+// the test it settles on.
+std::unique_ptr<ListReadAhead> ReadListAhead(const CommandLine& cl)
+{
+    std::string path = cl.listPath.empty() ? GetDefaultListPath().path : cl.listPath;
+    if (path.empty())
+        return nullptr;
+    int ignoreNotFound = 0;
+    CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, false);
+    if (key.IsOpen())
+        key.ReadInt("IgnoreNotFound", ignoreNotFound);
+    return std::make_unique<ListReadAhead>(std::move(path), ignoreNotFound != 0);
 }
 
 } // namespace
@@ -81,8 +99,10 @@ int CWallpaperApp::Run(int argc, char** argv)
         break;
     }
     platform::RemoveStaleTempFilesAtStart();
+    std::unique_ptr<ListReadAhead> listAhead = ReadListAhead(cl);
 
     CWallpaperDlg dlg(cl);
+    dlg.SetListReadAhead(std::move(listAhead));
     m_MainWnd = &dlg;
     connect(&instance, &platform::SingleInstance::messageReceived, &dlg,
             [&dlg, &instance](const QByteArray& msg) {

@@ -14,11 +14,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -247,21 +250,18 @@ std::vector<char> FilesExist(const std::vector<CWallpaperEntry>& entries)
     return exists;
 }
 
-class ListReader {
+// The entries of a list file's text, line by line.
+class EntryParser {
 public:
-    ListReader(CWallpaperList& list, bool dontTest, const ListReadHooks& hooks)
-        : m_List(list), m_Hooks(hooks), m_Mode(dontTest ? MissingMode::KeepAll : MissingMode::Ask)
-    {}
-
-    // At most this many entries will come.
-    void Reserve(size_t lines) { m_Entries.reserve(lines); }
+    // version: the lines follow a version line.
+    explicit EntryParser(bool version) : m_Version(version) {}
 
     // One line without its line feed.
     void Line(std::string_view line)
     {
         const ParsedLine p = ParseLine(line, m_Version);
         if (p.versionLine) {
-            m_Version = true;
+            m_Version = m_SawVersionLine = true;
             return;
         }
         if (!p.entry)
@@ -271,25 +271,135 @@ public:
                                static_cast<uint32_t>(v[5]), v[6], v[7], v[8]);
     }
 
-    // Looks for the files (asking about the missing ones in list order),
-    // adds the kept entries and finds the current wallpaper among them.
-    void Finish()
+    // Every line of the text; room is made for as many entries as lines.
+    void Lines(std::string_view text)
     {
-        std::vector<char> exists;
-        if (m_Mode != MissingMode::KeepAll)
-            exists = FilesExist(m_Entries);
+        size_t lines = 1;
+        for (const char *p = text.data(), *end = text.data() + text.size();
+             (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
+             ++p)
+            ++lines;
+        m_Entries.reserve(m_Entries.size() + lines);
+        while (!text.empty()) {
+            const void* nl = std::memchr(text.data(), '\n', text.size());
+            if (!nl) {
+                Line(text);
+                break;
+            }
+            const size_t len = static_cast<size_t>(static_cast<const char*>(nl) - text.data());
+            Line(text.substr(0, len));
+            text.remove_prefix(len + 1);
+        }
+    }
+
+    bool SawVersionLine() const { return m_SawVersionLine; }
+    std::vector<CWallpaperEntry> Take() { return std::move(m_Entries); }
+
+private:
+    bool m_Version;
+    bool m_SawVersionLine = false;
+    std::vector<CWallpaperEntry> m_Entries;
+};
+
+// The entries of the text in file order. A long list is parsed in pieces on
+// a few threads, each piece starting at a line. Whether a piece's lines
+// follow a version line is taken from the first line, where lists have it;
+// a text whose first line is not one, but that holds one further down, is
+// parsed again in one piece.
+std::vector<CWallpaperEntry> ParseEntries(std::string_view text)
+{
+    constexpr size_t kBytesPerPiece = size_t(1) << 20;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t count = std::min<size_t>({8, cores, text.size() / kBytesPerPiece + 1});
+    auto inOnePiece = [text] {
+        EntryParser parser(false);
+        parser.Lines(text);
+        return parser.Take();
+    };
+    if (count <= 1)
+        return inOnePiece();
+
+    std::vector<std::string_view> pieces;
+    for (size_t begin = 0; begin < text.size() && pieces.size() < count;) {
+        size_t end = pieces.size() + 1 == count ? text.size()
+                                                : std::max(begin, text.size() / count * (pieces.size() + 1));
+        if (end < text.size()) {
+            const void* nl = std::memchr(text.data() + end, '\n', text.size() - end);
+            end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1
+                     : text.size();
+        }
+        pieces.push_back(text.substr(begin, end - begin));
+        begin = end;
+    }
+    const size_t firstEnd = std::min(text.find('\n'), text.size());
+    const bool versioned = ParseLine(text.substr(0, firstEnd), false).versionLine;
+
+    std::vector<EntryParser> parsers;
+    parsers.reserve(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i)
+        parsers.emplace_back(i > 0 && versioned);
+    std::vector<std::thread> pool;
+    size_t here = 0; // pieces from this one on are parsed on this thread
+    try {
+        for (size_t i = 1; i < pieces.size(); ++i, here = i)
+            pool.emplace_back([&parsers, &pieces, i] { parsers[i].Lines(pieces[i]); });
+        here = pieces.size();
+    } catch (const std::system_error&) {
+        // No more threads to be had: the rest is parsed here.
+    }
+    parsers[0].Lines(pieces[0]);
+    for (size_t i = std::max<size_t>(here, 1); i < pieces.size(); ++i)
+        parsers[i].Lines(pieces[i]);
+    for (std::thread& t : pool)
+        t.join();
+
+    if (!versioned) {
+        for (const EntryParser& p : parsers) {
+            if (p.SawVersionLine())
+                return inOnePiece();
+        }
+    }
+    std::vector<CWallpaperEntry> entries = parsers[0].Take();
+    size_t total = entries.size();
+    std::vector<std::vector<CWallpaperEntry>> rest;
+    for (size_t i = 1; i < parsers.size(); ++i) {
+        rest.push_back(parsers[i].Take());
+        total += rest.back().size();
+    }
+    entries.reserve(total);
+    for (std::vector<CWallpaperEntry>& r : rest)
+        entries.insert(entries.end(), std::make_move_iterator(r.begin()),
+                       std::make_move_iterator(r.end()));
+    return entries;
+}
+
+// Puts read entries into a list: asks about the missing ones in list order,
+// adds the kept ones and finds the current wallpaper among them.
+class ListFiller {
+public:
+    ListFiller(CWallpaperList& list, bool dontTest, const ListReadHooks& hooks)
+        : m_List(list), m_Hooks(hooks), m_Mode(dontTest ? MissingMode::KeepAll : MissingMode::Ask)
+    {}
+
+    // exists: whether each entry's file exists, when that was looked up
+    // already; otherwise it is looked up here unless the test is off.
+    void Add(std::vector<CWallpaperEntry> entries, std::vector<char> exists)
+    {
+        if (m_Mode == MissingMode::KeepAll)
+            exists.clear();
+        else if (exists.size() != entries.size())
+            exists = FilesExist(entries);
         if (std::find(exists.begin(), exists.end(), 0) == exists.end()) {
             // Nothing to ask and nothing dropped.
-            m_List.Append(std::move(m_Entries));
+            m_List.Append(std::move(entries));
         } else {
-            m_List.Reserve(m_List.GetCount() + static_cast<int>(m_Entries.size()));
-            for (size_t i = 0; i < m_Entries.size(); ++i) {
-                if (!exists[i] && !KeepMissing(m_Entries[i].m_Path))
+            m_List.Reserve(m_List.GetCount() + static_cast<int>(entries.size()));
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (!exists[i] && !KeepMissing(entries[i].m_Path))
                     continue;
-                m_List.Add(std::move(m_Entries[i]));
+                m_List.Add(std::move(entries[i]));
             }
         }
-        m_Entries.clear();
 
         if (!m_Hooks.desktopWallpaper)
             return;
@@ -329,50 +439,7 @@ private:
     CWallpaperList& m_List;
     const ListReadHooks& m_Hooks;
     MissingMode m_Mode;
-    bool m_Version = false;
-    std::vector<CWallpaperEntry> m_Entries;
 };
-
-// Every line of text into the reader, which is told first how many lines
-// there are at most.
-void ReadLines(ListReader& reader, std::string_view text)
-{
-    size_t lines = 1;
-    for (const char *p = text.data(), *end = text.data() + text.size();
-         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p)
-        ++lines;
-    reader.Reserve(lines);
-    while (!text.empty()) {
-        const void* nl = std::memchr(text.data(), '\n', text.size());
-        if (!nl) {
-            reader.Line(text);
-            break;
-        }
-        const size_t len = static_cast<size_t>(static_cast<const char*>(nl) - text.data());
-        reader.Line(text.substr(0, len));
-        text.remove_prefix(len + 1);
-    }
-}
-
-void AppendNumber(std::string& out, long long value)
-{
-    char buf[24];
-    auto result = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, result.ptr);
-    out += ' ';
-}
-
-} // namespace
-
-void ReadListText(CWallpaperList& list, std::string_view text, bool dontTest,
-                  const ListReadHooks& hooks)
-{
-    ListReader reader(list, dontTest, hooks);
-    ReadLines(reader, text);
-    reader.Finish();
-}
-
-namespace {
 
 bool MakesAList(std::string_view line)
 {
@@ -415,18 +482,109 @@ bool IsListFile(FILE* f)
     return !overlong && !line.empty() && MakesAList(line);
 }
 
+// A regular file's contents in memory mapped with its pages present, so the
+// read neither clears a buffer first nor faults it in page by page: for a
+// long list that costs more than the parse. Read, not mapped: a file that
+// somebody truncates meanwhile cannot bring the program down.
+class FileText {
+public:
+    FileText() = default;
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    ~FileText()
+    {
+        if (m_Map)
+            munmap(m_Map, m_MapSize);
+    }
+
+    // False on a read error.
+    bool Read(FILE* f, const struct stat& st)
+    {
+        if (S_ISREG(st.st_mode) && st.st_size > 0) {
+            const size_t size = static_cast<size_t>(st.st_size);
+            void* buffer = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (buffer != MAP_FAILED) {
+                m_Map = static_cast<char*>(buffer);
+                m_MapSize = size;
+                size_t got = 0;
+                while (got < size) {
+                    const ssize_t n =
+                        pread(fileno(f), m_Map + got, size - got, static_cast<off_t>(got));
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n < 0)
+                        return false;
+                    if (n == 0)
+                        break;
+                    got += static_cast<size_t>(n);
+                }
+                m_Text = std::string_view(m_Map, got);
+                return true;
+            }
+        }
+        // Anything else in one buffer.
+        m_Buffer.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+        size_t got = 0;
+        for (;;) {
+            if (got == m_Buffer.size())
+                m_Buffer.resize(std::max<size_t>(m_Buffer.size() * 2, 65536));
+            const size_t n = std::fread(m_Buffer.data() + got, 1, m_Buffer.size() - got, f);
+            got += n;
+            if (n == 0)
+                break;
+        }
+        if (std::ferror(f))
+            return false;
+        m_Buffer.resize(got);
+        m_Text = m_Buffer;
+        return true;
+    }
+
+    std::string_view Text() const { return m_Text; }
+
+private:
+    char* m_Map = nullptr;
+    size_t m_MapSize = 0;
+    std::string m_Buffer;
+    std::string_view m_Text;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 } // namespace
 
-ListReadResult ReadListFile(CWallpaperList& list, const std::string& path, bool dontTest,
-                            const ListReadHooks& hooks)
+// What reading a list file gave before anything was asked.
+struct LoadedListFile {
+    ListReadResult result = ListReadResult::CannotOpen;
+    std::vector<CWallpaperEntry> entries;
+    // For each entry whether its file exists, when that was looked up.
+    std::vector<char> exists;
+    // The file that was read.
+    struct stat file {};
+};
+
+namespace {
+
+// Reads and parses the file, and looks for the entries' files unless
+// dontTest; asks nothing, so it may run on any thread. A read that stop
+// says is no longer wanted ends early and gives CannotOpen.
+LoadedListFile LoadListFile(const std::string& path, bool dontTest,
+                            const std::atomic<bool>* stop = nullptr)
 {
+    LoadedListFile loaded;
+    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     FILE* f = std::fopen(path.c_str(), "rbe");
     if (!f)
-        return ListReadResult::CannotOpen;
-    struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        return loaded;
+    if (fstat(fileno(f), &loaded.file) != 0 || S_ISDIR(loaded.file.st_mode)) {
         std::fclose(f);
-        return ListReadResult::CannotOpen;
+        return loaded;
     }
     // Checked before anything is asked or added: the caller keeps its list,
     // and a Save can never write a list over somebody's other file.
@@ -434,65 +592,96 @@ ListReadResult ReadListFile(CWallpaperList& list, const std::string& path, bool 
     if (!isList || std::fseek(f, 0, SEEK_SET) != 0) {
         const bool readError = std::ferror(f) != 0;
         std::fclose(f);
-        return isList || readError ? ListReadResult::CannotOpen : ListReadResult::NotAList;
+        if (!isList && !readError)
+            loaded.result = ListReadResult::NotAList;
+        return loaded;
     }
-    // A regular file goes into memory mapped with its pages present, so the
-    // read neither clears a buffer first nor faults it in page by page: for
-    // a long list that costs more than the parse. Read, not mapped: a file
-    // that somebody truncates meanwhile cannot bring the program down.
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        const size_t size = static_cast<size_t>(st.st_size);
-        void* buffer = mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (buffer != MAP_FAILED) {
-            char* data = static_cast<char*>(buffer);
-            size_t got = 0;
-            bool failed = false;
-            while (got < size) {
-                const ssize_t n = pread(fileno(f), data + got, size - got, static_cast<off_t>(got));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    failed = n < 0;
-                    break;
-                }
-                got += static_cast<size_t>(n);
-            }
-            std::fclose(f);
-            if (failed) {
-                munmap(buffer, size);
-                return ListReadResult::CannotOpen;
-            }
-            ListReader reader(list, dontTest, hooks);
-            ReadLines(reader, std::string_view(data, got));
-            munmap(buffer, size);
-            reader.Finish();
-            return ListReadResult::Read;
-        }
-    }
-    // Anything else in one buffer, parsed in one pass.
-    std::string text;
-    text.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
-    size_t got = 0;
-    for (;;) {
-        if (got == text.size())
-            text.resize(std::max<size_t>(text.size() * 2, 65536));
-        const size_t n = std::fread(text.data() + got, 1, text.size() - got, f);
-        got += n;
-        if (n == 0)
-            break;
-    }
-    const bool readError = std::ferror(f) != 0;
+    FileText text;
+    const bool read = !stopped() && text.Read(f, loaded.file);
     std::fclose(f);
-    if (readError)
-        return ListReadResult::CannotOpen;
-    text.resize(got);
-    ListReader reader(list, dontTest, hooks);
-    ReadLines(reader, text);
-    text = std::string();
-    reader.Finish();
+    if (!read || stopped())
+        return loaded;
+    loaded.entries = ParseEntries(text.Text());
+    if (!dontTest && !stopped())
+        loaded.exists = FilesExist(loaded.entries);
+    if (!stopped())
+        loaded.result = ListReadResult::Read;
+    return loaded;
+}
+
+} // namespace
+
+struct ListReadAhead::Work {
+    std::string path;
+    bool dontTest = false;
+    std::atomic<bool> stop{false};
+    LoadedListFile loaded;
+    std::thread thread;
+};
+
+ListReadAhead::ListReadAhead(std::string path, bool dontTest) : m_Work(std::make_unique<Work>())
+{
+    m_Work->path = std::move(path);
+    m_Work->dontTest = dontTest;
+    try {
+        m_Work->thread = std::thread([w = m_Work.get()] {
+            w->loaded = LoadListFile(w->path, w->dontTest, &w->stop);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the list is read when it is wanted.
+    }
+}
+
+ListReadAhead::~ListReadAhead()
+{
+    m_Work->stop = true;
+    if (m_Work->thread.joinable())
+        m_Work->thread.join();
+}
+
+void ReadListText(CWallpaperList& list, std::string_view text, bool dontTest,
+                  const ListReadHooks& hooks)
+{
+    ListFiller(list, dontTest, hooks).Add(ParseEntries(text), {});
+}
+
+ListReadResult ReadListFile(CWallpaperList& list, const std::string& path, bool dontTest,
+                            const ListReadHooks& hooks, ListReadAhead* ahead)
+{
+    LoadedListFile loaded;
+    bool taken = false;
+    if (ahead && ahead->m_Work->thread.joinable()) {
+        ListReadAhead::Work& w = *ahead->m_Work;
+        w.thread.join();
+        struct stat now {};
+        // Taken only for the same question about the same file, unchanged
+        // since; a failed read is tried again.
+        taken = w.path == path && w.dontTest == dontTest &&
+                w.loaded.result != ListReadResult::CannotOpen &&
+                stat(path.c_str(), &now) == 0 && SameFile(now, w.loaded.file);
+        if (taken)
+            loaded = std::move(w.loaded);
+        w.loaded = {};
+    }
+    if (!taken)
+        loaded = LoadListFile(path, dontTest);
+    if (loaded.result != ListReadResult::Read)
+        return loaded.result;
+    ListFiller(list, dontTest, hooks).Add(std::move(loaded.entries), std::move(loaded.exists));
     return ListReadResult::Read;
 }
+
+namespace {
+
+void AppendNumber(std::string& out, long long value)
+{
+    char buf[24];
+    auto result = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, result.ptr);
+    out += ' ';
+}
+
+} // namespace
 
 std::string FormatListFile(const CWallpaperList& list)
 {

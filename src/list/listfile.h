@@ -13,6 +13,7 @@
 #include "list/wallpaperlist.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -48,12 +49,33 @@ enum class ListReadResult {
     NotAList,
 };
 
+class ListReadAhead;
+
 // Appends the file's entries to the list; never empties it first. A missing
 // file sets m_Modified whatever the answer. dontTest keeps every entry
 // without looking for its file. Unless the result is Read, the list is
-// unchanged and nothing was asked.
+// unchanged and nothing was asked. With a read ahead of the same file and
+// the same dontTest, what it read is taken when the file has not changed
+// since; the questions are asked here all the same.
 ListReadResult ReadListFile(CWallpaperList& list, const std::string& path, bool dontTest,
-                            const ListReadHooks& hooks = {});
+                            const ListReadHooks& hooks = {}, ListReadAhead* ahead = nullptr);
+
+// A list file read, parsed and its files looked for on a thread of its own,
+// while the program does other work: ReadListFile takes the outcome. The
+// destructor ends a read that nobody took and waits for its thread.
+class ListReadAhead {
+public:
+    ListReadAhead(std::string path, bool dontTest);
+    ~ListReadAhead();
+    ListReadAhead(const ListReadAhead&) = delete;
+    ListReadAhead& operator=(const ListReadAhead&) = delete;
+
+private:
+    friend ListReadResult ReadListFile(CWallpaperList&, const std::string&, bool,
+                                       const ListReadHooks&, ListReadAhead*);
+    struct Work;
+    std::unique_ptr<Work> m_Work;
+};
 // The same for the contents of a list file already in memory.
 void ReadListText(CWallpaperList& list, std::string_view text, bool dontTest,
                   const ListReadHooks& hooks = {});

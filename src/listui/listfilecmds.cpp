@@ -28,8 +28,15 @@ QString NotAListText(const std::string& path)
 
 // Start-up: the list named on the command line, else the one of the last
 // run (an empty DataFile means the last run had no file).
+void CWallpaperDlg::SetListReadAhead(std::unique_ptr<ListReadAhead> ahead)
+{
+    m_ListReadAhead = std::move(ahead);
+}
+
 void CWallpaperDlg::LoadListFile()
 {
+    // Whatever happens here, the read ahead is done with.
+    const std::unique_ptr<ListReadAhead> ahead = std::move(m_ListReadAhead);
     if (m_List.m_FileName.empty())
         m_List.m_FileName = GetDefaultListPath().path;
     m_List.m_Modified = 0;
@@ -44,8 +51,8 @@ void CWallpaperDlg::LoadListFile()
         return dlg.exec();
     };
     hooks.desktopWallpaper = [] { return ReadDesktopWallpaper(); };
-    if (ReadListFile(m_List, m_List.m_FileName, m_Settings.IgnoreNotFound != 0, hooks) !=
-        ListReadResult::NotAList)
+    if (ReadListFile(m_List, m_List.m_FileName, m_Settings.IgnoreNotFound != 0, hooks,
+                     ahead.get()) != ListReadResult::NotAList)
         return;
     // Bound to that file, the list would be saved over it at exit.
     const QString refused = NotAListText(m_List.m_FileName) +

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class ListReadAhead;
+
 class QMenuBar;
 class QMenu;
 class QLabel;
@@ -66,6 +68,9 @@ public:
 
     AppSettings& Settings() { return m_Settings; }
     CWallpaperList& List() { return m_List; }
+    // The start's list file, being read already; the window takes what it
+    // read when it opens that same file.
+    void SetListReadAhead(std::unique_ptr<ListReadAhead> ahead);
     bool ChangeAndExit() const { return m_ChangeAndExit; }
     // The result the dialog ended with: 0 after an orderly Exit.
     int ExitCode() const { return m_ExitCode; }
@@ -365,6 +370,7 @@ private:
     // ---- members ----
     AppSettings m_Settings;
     CWallpaperList m_List;
+    std::unique_ptr<ListReadAhead> m_ListReadAhead;
     int m_StartShowState = 1;
     bool m_ChangeAndExit = false;
     bool m_TrayIconShown = false;

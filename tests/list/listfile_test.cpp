@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -116,6 +118,44 @@ TEST(ListFile, OldFormatReadWhollyAndWrittenBackNew)
               "@Version=1.1\r\n"
               "640 480 308278 8 1 0 0 1 0 /images/one.bmp\r\n"
               "800 600 1440000 24 2 255 1 2 0 /images/two.jpg\r\n");
+}
+
+// Lists of a few megabytes are parsed in pieces on several threads: every
+// line still counts, in file order, and a version line further down still
+// changes how the lines after it read, as it does in a short list.
+TEST(ListFile, ALongListReadsAsItsLinesInOrder)
+{
+    constexpr int kLines = 60000;
+    struct Case {
+        const char* name;
+        int versionAt; // the line before which the version line stands; -1: none
+        const char* eol;
+    };
+    for (const Case& c : {Case{"versioned", 0, "\r\n"}, Case{"line feeds alone", 0, "\n"},
+                          Case{"old format", -1, "\r\n"},
+                          Case{"version line further down", kLines / 4, "\r\n"}}) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (int i = 0; i < kLines; ++i) {
+            if (i == c.versionAt)
+                text += std::string(kListVersionLine) + c.eol;
+            const bool versioned = c.versionAt >= 0 && i >= c.versionAt;
+            text += std::to_string(i + 1) + " 2 3 24 2 0 1 2 " +
+                    (versioned ? std::to_string(i % 7) + " " : std::string()) + "/pictures/p" +
+                    std::to_string(i) + ".jpg" + c.eol;
+        }
+        ASSERT_GT(text.size(), size_t(2) << 20);
+        const CWallpaperList list = ReadText(text);
+        ASSERT_EQ(list.GetCount(), kLines);
+        int wrong = 0;
+        for (int i = 0; i < kLines; ++i) {
+            const CWallpaperEntry& e = list.GetAt(i);
+            const bool versioned = c.versionAt >= 0 && i >= c.versionAt;
+            wrong += e.m_Width != i + 1 || e.m_Shown != (versioned ? i % 7 : 0) ||
+                     e.m_Path != "/pictures/p" + std::to_string(i) + ".jpg";
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(ListFile, EmptyListIsTheVersionLineAlone)
@@ -363,6 +403,69 @@ TEST_F(MissingFiles, NoQuestionKeepsButMarks)
     ReadListText(m_List, kV + m_Text, false, {});
     EXPECT_EQ(m_List.GetCount(), 5);
     EXPECT_EQ(m_List.m_Modified, 1);
+}
+
+// What a read ahead found is what a read gives: the missing files are asked
+// about here, on the reading thread, in list order.
+TEST_F(MissingFiles, AReadAheadAsksOnTheReadingThread)
+{
+    const std::string path = m_Dir.file("list.wpr");
+    ASSERT_TRUE(testenv::WriteFile(path, kV + m_Text));
+    std::vector<std::thread::id> askedOn;
+    ListReadHooks hooks;
+    hooks.askMissing = [&](const std::string& p) {
+        m_Asked.push_back(p.substr(p.rfind('/') + 1));
+        askedOn.push_back(std::this_thread::get_id());
+        return int(kMissingRemove);
+    };
+    ListReadAhead ahead(path, false);
+    ASSERT_EQ(ReadListFile(m_List, path, false, hooks, &ahead), ListReadResult::Read);
+    EXPECT_EQ(Paths(m_List), (Names{m_Dir.file("here1.bmp"), m_Dir.file("here2.bmp")}));
+    EXPECT_EQ(m_Asked, (Names{"gone1.bmp", "gone2.bmp", "gone3.bmp"}));
+    EXPECT_EQ(askedOn, std::vector<std::thread::id>(3, std::this_thread::get_id()));
+    EXPECT_EQ(m_List.m_Modified, 1);
+}
+
+// A read ahead of another file, of the same file before it was replaced,
+// or without the test for missing files that the read wants, is not taken:
+// the read gives what the file holds now, tested as asked. However far the
+// read ahead got, the outcome is the same.
+TEST_F(MissingFiles, AReadAheadOfSomethingElseIsReadAnew)
+{
+    const std::string path = m_Dir.file("list.wpr");
+    const std::string other = m_Dir.file("other.wpr");
+    const std::string now = kV + m_Text;
+    const std::string before = kV + "1 1 1 8 2 0 1 1 0 " + m_Dir.file("here1.bmp") + "\r\n";
+    ASSERT_TRUE(testenv::WriteFile(other, before));
+    struct Case {
+        const char* name;
+        std::string aheadPath;
+        bool aheadDontTest;
+        bool replace; // the file is replaced once the read ahead started
+    };
+    for (const Case& c : {Case{"another file", other, false, false},
+                          Case{"no test", path, true, false},
+                          Case{"replaced", path, false, true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testenv::WriteFile(path, c.replace ? before : now));
+        m_List = CWallpaperList();
+        m_Asked.clear();
+        ListReadHooks hooks;
+        hooks.askMissing = [this](const std::string& p) {
+            m_Asked.push_back(p.substr(p.rfind('/') + 1));
+            return int(kMissingLeave);
+        };
+        ListReadAhead ahead(c.aheadPath, c.aheadDontTest);
+        if (c.replace) {
+            ASSERT_TRUE(testenv::WriteFile(path + ".new", now));
+            ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+        }
+        ASSERT_EQ(ReadListFile(m_List, path, false, hooks, &ahead), ListReadResult::Read);
+        EXPECT_EQ(m_List.GetCount(), 5);
+        EXPECT_EQ(m_Asked, (Names{"gone1.bmp", "gone2.bmp", "gone3.bmp"}));
+    }
+    // One that nobody takes ends with its owner.
+    { ListReadAhead unused(path, false); }
 }
 
 TEST(ListFile, DesktopWallpaperBecomesCurrentSamePathExactlyLastMatchWins)
