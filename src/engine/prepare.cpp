@@ -168,6 +168,7 @@ ApplyResult ShowJpegFromMemory(const CWallpaperEntry& entry, int mode, uint32_t 
     if (writer.joinable())
         writer.join();
     platform::RemoveFileInBackground(std::move(save.retired));
+    platform::FreeInBackground(bmp->data.release());
     if (!TookTheChange(set, outcome, result))
         return result;
     SetCurrentWallpaperSource(entry.m_Path);

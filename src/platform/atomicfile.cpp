@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -364,28 +365,41 @@ Removals& TheRemovals()
     return *removals;
 }
 
-} // namespace
-
-void RemoveFileInBackground(std::string path)
+// Runs work on a detached thread, counted until it is done; on this thread
+// when no thread is to be had.
+template <typename Work>
+void InBackground(Work work)
 {
-    if (path.empty())
-        return;
     Removals& r = TheRemovals();
     {
         std::lock_guard lock(r.mutex);
         ++r.pending;
     }
-    auto remove = [&r](const std::string& p) {
-        unlink(p.c_str());
+    auto run = [&r](Work& w) {
+        w();
         std::lock_guard lock(r.mutex);
         --r.pending;
         r.done.notify_all();
     };
     try {
-        std::thread(remove, path).detach();
+        std::thread([run, work]() mutable { run(work); }).detach();
     } catch (const std::system_error&) {
-        remove(path);
+        run(work);
     }
+}
+
+} // namespace
+
+void RemoveFileInBackground(std::string path)
+{
+    if (!path.empty())
+        InBackground([path = std::move(path)] { unlink(path.c_str()); });
+}
+
+void FreeInBackground(void* memory)
+{
+    if (memory)
+        InBackground([memory] { std::free(memory); });
 }
 
 void WaitForBackgroundRemovals()

@@ -88,6 +88,9 @@ private:
 // blocks does not hold up the caller. A removal cut short by the end of the
 // process leaves a temporary name that the next start clears.
 void RemoveFileInBackground(std::string path);
+// The same for a large buffer from malloc: giving its pages back takes
+// milliseconds too.
+void FreeInBackground(void* memory);
 // Until every removal started above has finished (for tests and tools that
 // look at the folder right after a change).
 void WaitForBackgroundRemovals();
