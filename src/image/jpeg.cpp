@@ -280,7 +280,7 @@ struct Strip {
     JDIMENSION first, end; // rows [first, end) of the output
     uint8_t* top;          // output row y is at top + y * stride
     ptrdiff_t stride;
-    uint32_t* counts; // the colours of the strip's rows are added here; may be null
+    uint16_t* counts; // the colours of the strip's rows are added here; may be null
     // Written there on the strip's thread once its rows decoded cleanly.
     const BandFile* file;
     bool ok;
@@ -349,7 +349,7 @@ void RunStrip(Strip* s)
 // With file, each strip writes its rows there on its own thread as soon as
 // they are decoded; a write that fails fails the strip.
 bool DecodeInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* data, size_t size, int fd,
-                    int count, uint8_t* top, ptrdiff_t stride, uint32_t* const* counts = nullptr,
+                    int count, uint8_t* top, ptrdiff_t stride, uint16_t* const* counts = nullptr,
                     const BandFile* file = nullptr)
 {
     const JDIMENSION height = cinfo.output_height;
@@ -450,11 +450,11 @@ bool DecodeCountingInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* 
                             int fd, int count, uint8_t* top, ptrdiff_t stride, uint16_t* cells,
                             bool& counted)
 {
-    std::vector<uint32_t*> counts(size_t(count), nullptr);
+    std::vector<uint16_t*> counts(size_t(count), nullptr);
     counted = cells != nullptr;
-    for (uint32_t*& c : counts) {
+    for (uint16_t*& c : counts) {
         if (counted)
-            c = static_cast<uint32_t*>(std::calloc(quantize::kCells, sizeof(uint32_t)));
+            c = static_cast<uint16_t*>(std::calloc(quantize::kCells, sizeof(uint16_t)));
         counted = counted && c;
     }
     const bool ok = DecodeInStrips(cinfo, data, size, fd, count, top, stride,
@@ -462,7 +462,7 @@ bool DecodeCountingInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* 
     counted = counted && ok;
     if (counted)
         quantize::SumCounts(counts.data(), count, cells);
-    for (uint32_t* c : counts)
+    for (uint16_t* c : counts)
         std::free(c);
     return ok;
 }

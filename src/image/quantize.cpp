@@ -335,16 +335,18 @@ void DitherRow(const uint8_t* in, uint8_t* out, int width, int* carried, const D
 
 } // namespace
 
-void AddCounts(const uint8_t* rgb, int width, int rows, size_t stride, uint32_t* counts)
+void AddCounts(const uint8_t* rgb, int width, int rows, size_t stride, uint16_t* counts)
 {
     for (int y = 0; y < rows; ++y) {
         const uint8_t* p = rgb + size_t(y) * stride;
-        for (int x = 0; x < width; ++x, p += 3)
-            ++counts[CellOf(p[0], p[1], p[2])];
+        for (int x = 0; x < width; ++x, p += 3) {
+            uint16_t& c = counts[CellOf(p[0], p[1], p[2])];
+            c = uint16_t(c + (c != 65535));
+        }
     }
 }
 
-void SumCounts(const uint32_t* const* counts, int arrays, uint16_t* cells)
+void SumCounts(const uint16_t* const* counts, int arrays, uint16_t* cells)
 {
     for (int c = 0; c < kCells; ++c) {
         uint64_t sum = 0;
@@ -359,12 +361,12 @@ void CountColours(const uint8_t* rgb, int width, int height, size_t stride, uint
 {
     threads = ThreadsFor(size_t(width) * size_t(height), 1 << 20, threads);
     threads = std::clamp(threads, 1, std::max(1, height));
-    std::vector<std::vector<uint32_t>> counts(static_cast<size_t>(threads),
-                                              std::vector<uint32_t>(kCells, 0));
+    std::vector<std::vector<uint16_t>> counts(static_cast<size_t>(threads),
+                                              std::vector<uint16_t>(kCells, 0));
     Split(height, threads, [&](int part, int y0, int y1) {
         AddCounts(rgb + size_t(y0) * stride, width, y1 - y0, stride, counts[size_t(part)].data());
     });
-    std::vector<const uint32_t*> arrays;
+    std::vector<const uint16_t*> arrays;
     for (const auto& mine : counts)
         arrays.push_back(mine.data());
     SumCounts(arrays.data(), threads, cells);

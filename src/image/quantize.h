@@ -27,11 +27,12 @@ void CountColours(const uint8_t* rgb, int width, int height, size_t stride, uint
                   int threads = 0);
 
 // The same in parts, for counting rows while they are decoded: AddCounts
-// adds the pixels of some rows to counts[kCells] at full precision (one
-// array for each thread), SumCounts adds up the arrays and caps each cell.
-// A cap taken only on the sum gives the counts of one pass over the picture.
-void AddCounts(const uint8_t* rgb, int width, int rows, size_t stride, uint32_t* counts);
-void SumCounts(const uint32_t* const* counts, int arrays, uint16_t* cells);
+// adds the pixels of some rows to counts[kCells] (one array for each
+// thread), SumCounts adds up the arrays and caps each cell. Each array
+// caps at 65535 too, and the capped sum is still that of one pass over the
+// picture: an array that reached the cap makes the sum reach it as well.
+void AddCounts(const uint8_t* rgb, int width, int rows, size_t stride, uint16_t* counts);
+void SumCounts(const uint16_t* const* counts, int arrays, uint16_t* cells);
 
 // Median cut of the counted cells into at most `wanted` boxes (1 to 256), each
 // box's pixel-weighted mean being one colour. Returns the number of colours

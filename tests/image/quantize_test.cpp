@@ -142,7 +142,8 @@ TEST(Quantize, GivesLibjpegsPaletteAndIndices)
 
 TEST(Quantize, CountsTheSameHoweverTheRowsAreShared)
 {
-    // 90,000 pixels of one colour: no thread's share reaches 65535, the sum does.
+    // 90,000 pixels of one colour: with seven threads no share reaches 65535, the
+    // sum does; alone, or in the larger strip below, one share reaches it.
     const int w = 300, h = 300;
     Rgb px = Texture(w, h);
     std::fill(px.begin() + w * 10, px.end(), 0x2050a0);
@@ -156,10 +157,10 @@ TEST(Quantize, CountsTheSameHoweverTheRowsAreShared)
     EXPECT_EQ(one[size_t(quantize::CellOf(0x20, 0x50, 0xa0))], 65535);
 
     // Counted in strips of uneven height, as a decoder hands them over.
-    std::vector<uint32_t> top(quantize::kCells), rest(quantize::kCells);
+    std::vector<uint16_t> top(quantize::kCells), rest(quantize::kCells);
     quantize::AddCounts(rgb.data(), w, 37, size_t(w) * 3, top.data());
     quantize::AddCounts(rgb.data() + 37 * w * 3, w, h - 37, size_t(w) * 3, rest.data());
-    const uint32_t* arrays[] = {top.data(), rest.data()};
+    const uint16_t* arrays[] = {top.data(), rest.data()};
     std::vector<uint16_t> strips(quantize::kCells);
     quantize::SumCounts(arrays, 2, strips.data());
     EXPECT_EQ(strips, one);
