@@ -8,11 +8,12 @@
 #include "image/imageio.h"
 #include "image/jpegsource.h"
 #include "image/quantize.h"
+#include "platform/split.h"
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
@@ -21,7 +22,6 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -361,14 +361,10 @@ bool DecodeInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* data, si
     // as in a photo, the last strip ends about 7 % sooner than with even
     // strips, and as long as skipping costs more than a quarter, never later.
     constexpr double kShare = 0.7;
-    double total = 0;
-    for (int k = 0; k < count; ++k)
-        total += std::pow(kShare, k);
+    // The strips above strip k hold (1 - 0.7^k) / (1 - 0.7^count) of the rows.
     auto boundary = [&](int k) {
-        double above = 0;
-        for (int j = 0; j < k; ++j)
-            above += std::pow(kShare, j);
-        return std::min(height, JDIMENSION(std::llround(units * above / total)) * unit);
+        const double above = (1 - std::pow(kShare, k)) / (1 - std::pow(kShare, count));
+        return std::min(height, JDIMENSION(std::llround(units * above)) * unit);
     };
     std::vector<Strip> strips(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k) {
@@ -394,19 +390,7 @@ bool DecodeInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* data, si
         s.file = file;
         s.ok = false;
     }
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(count));
-    for (int k = 1; k < count; ++k) {
-        try {
-            threads.emplace_back(RunStrip, &strips[size_t(k)]);
-        } catch (const std::system_error&) {
-            // No thread to be had: this one does the strip after its own.
-            RunStrip(&strips[size_t(k)]);
-        }
-    }
-    RunStrip(&strips[0]);
-    for (std::thread& t : threads)
-        t.join();
+    platform::Split(count, count, [&](int, int64_t k, int64_t) { RunStrip(&strips[size_t(k)]); });
     bool ok = true;
     for (Strip& s : strips) {
         ok = ok && s.ok;

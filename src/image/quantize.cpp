@@ -10,13 +10,13 @@
 
 #include "image/quantize.h"
 
+#include "platform/split.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace quantize {
@@ -35,33 +35,8 @@ inline int CellIndex(int r, int g, int b)
     return r << 11 | g << 5 | b;
 }
 
-int ThreadsFor(size_t work, size_t perThread, int asked)
-{
-    if (asked > 0)
-        return asked;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return int(std::clamp<size_t>(work / perThread, 1, std::min<size_t>(cores, 8)));
-}
-
-// Runs fn(part, begin, end) over [0, n) cut into `parts` runs, the last run
-// on the calling thread; a run whose thread cannot be started runs there too.
-template <class Fn> void Split(int n, int parts, Fn fn)
-{
-    parts = std::clamp(parts, 1, std::max(1, n));
-    auto begin = [&](int part) { return int(int64_t(n) * part / parts); };
-    std::vector<std::thread> pool;
-    pool.reserve(size_t(parts - 1));
-    for (int part = 0; part < parts - 1; ++part) {
-        try {
-            pool.emplace_back(fn, part, begin(part), begin(part + 1));
-        } catch (const std::system_error&) {
-            fn(part, begin(part), begin(part + 1));
-        }
-    }
-    fn(parts - 1, begin(parts - 1), n);
-    for (auto& th : pool)
-        th.join();
-}
+using platform::Split;
+using platform::ThreadsFor;
 
 // --- Choosing the colours ---------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "platform/atomicfile.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/split.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -231,22 +232,8 @@ std::vector<char> FilesExist(const std::vector<CWallpaperEntry>& entries)
             exists[i] = lookup.Exists(entries[i].m_Path, runEnd - i);
         }
     };
-    constexpr size_t kPerThread = 4096;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads = std::min<size_t>({8, cores, entries.size() / kPerThread + 1});
-    std::vector<std::thread> pool;
-    const size_t chunk = (entries.size() + threads - 1) / threads;
-    size_t done = chunk; // the first chunk is this thread's own
-    try {
-        for (size_t t = 1; t < threads; ++t, done += chunk)
-            pool.emplace_back(work, done, std::min(done + chunk, entries.size()));
-    } catch (const std::system_error&) {
-        // No more threads to be had: the rest is looked up here.
-        work(done, entries.size());
-    }
-    work(0, std::min(chunk, entries.size()));
-    for (std::thread& t : pool)
-        t.join();
+    platform::Split(int64_t(entries.size()), platform::ThreadsFor(entries.size(), 4096),
+                    [&](int, int64_t begin, int64_t end) { work(size_t(begin), size_t(end)); });
     return exists;
 }
 
@@ -308,9 +295,7 @@ private:
 // parsed again in one piece.
 std::vector<CWallpaperEntry> ParseEntries(std::string_view text)
 {
-    constexpr size_t kBytesPerPiece = size_t(1) << 20;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t count = std::min<size_t>({8, cores, text.size() / kBytesPerPiece + 1});
+    const int count = platform::ThreadsFor(text.size(), size_t(1) << 20);
     auto inOnePiece = [text] {
         EntryParser parser(false);
         parser.Lines(text);
@@ -320,9 +305,10 @@ std::vector<CWallpaperEntry> ParseEntries(std::string_view text)
         return inOnePiece();
 
     std::vector<std::string_view> pieces;
-    for (size_t begin = 0; begin < text.size() && pieces.size() < count;) {
-        size_t end = pieces.size() + 1 == count ? text.size()
-                                                : std::max(begin, text.size() / count * (pieces.size() + 1));
+    for (size_t begin = 0; begin < text.size() && pieces.size() < size_t(count);) {
+        size_t end = pieces.size() + 1 == size_t(count)
+                         ? text.size()
+                         : std::max(begin, text.size() / size_t(count) * (pieces.size() + 1));
         if (end < text.size()) {
             const void* nl = std::memchr(text.data() + end, '\n', text.size() - end);
             end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1
@@ -338,20 +324,8 @@ std::vector<CWallpaperEntry> ParseEntries(std::string_view text)
     parsers.reserve(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i)
         parsers.emplace_back(i > 0 && versioned);
-    std::vector<std::thread> pool;
-    size_t here = 0; // pieces from this one on are parsed on this thread
-    try {
-        for (size_t i = 1; i < pieces.size(); ++i, here = i)
-            pool.emplace_back([&parsers, &pieces, i] { parsers[i].Lines(pieces[i]); });
-        here = pieces.size();
-    } catch (const std::system_error&) {
-        // No more threads to be had: the rest is parsed here.
-    }
-    parsers[0].Lines(pieces[0]);
-    for (size_t i = std::max<size_t>(here, 1); i < pieces.size(); ++i)
-        parsers[i].Lines(pieces[i]);
-    for (std::thread& t : pool)
-        t.join();
+    platform::Split(int64_t(pieces.size()), int(pieces.size()),
+                    [&](int, int64_t i, int64_t) { parsers[size_t(i)].Lines(pieces[size_t(i)]); });
 
     if (!versioned) {
         for (const EntryParser& p : parsers) {
@@ -624,9 +598,8 @@ ListReadAhead::ListReadAhead(std::string path, bool dontTest) : m_Work(std::make
     m_Work->path = std::move(path);
     m_Work->dontTest = dontTest;
     try {
-        m_Work->thread = std::thread([w = m_Work.get()] {
-            w->loaded = LoadListFile(w->path, w->dontTest, &w->stop);
-        });
+        m_Work->thread = std::thread(
+            [w = m_Work.get()] { w->loaded = LoadListFile(w->path, w->dontTest, &w->stop); });
     } catch (const std::system_error&) {
         // No thread to be had: the list is read when it is wanted.
     }
@@ -657,8 +630,8 @@ ListReadResult ReadListFile(CWallpaperList& list, const std::string& path, bool 
         // Taken only for the same question about the same file, unchanged
         // since; a failed read is tried again.
         taken = w.path == path && w.dontTest == dontTest &&
-                w.loaded.result != ListReadResult::CannotOpen &&
-                stat(path.c_str(), &now) == 0 && SameFile(now, w.loaded.file);
+                w.loaded.result != ListReadResult::CannotOpen && stat(path.c_str(), &now) == 0 &&
+                SameFile(now, w.loaded.file);
         if (taken)
             loaded = std::move(w.loaded);
         w.loaded = {};

@@ -367,8 +367,7 @@ Removals& TheRemovals()
 
 // Runs work on a detached thread, counted until it is done; on this thread
 // when no thread is to be had.
-template <typename Work>
-void InBackground(Work work)
+template <typename Work> void InBackground(Work work)
 {
     Removals& r = TheRemovals();
     {
