@@ -14,6 +14,17 @@ namespace testenv {
 
 namespace {
 
+// In a forked child: becomes argv, or ends with 127.
+[[noreturn]] void Exec(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
 pid_t Spawn(const std::vector<std::string>& argv, int outFd, int extraFd)
 {
     pid_t pid = fork();
@@ -25,12 +36,7 @@ pid_t Spawn(const std::vector<std::string>& argv, int outFd, int extraFd)
     dup2(null, 2);
     if (extraFd >= 0)
         dup2(extraFd, 3);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    Exec(argv);
 }
 
 void Stop(int pid)
@@ -162,12 +168,7 @@ pid_t StartProcess(const std::vector<std::string>& argv, bool quiet)
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
     }
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    Exec(argv);
 }
 
 bool WaitUntil(const std::function<bool()>& done, int ms)

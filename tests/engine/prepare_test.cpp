@@ -158,6 +158,8 @@ TEST_F(PrepareTest, LogonConversionLeavesTheRunningDesktopAlone)
     EXPECT_EQ(GetCurrentWallpaper(), "/earlier.jpg");
 }
 
+// Also on a desktop that reads the picture from memory: a JPEG that does
+// not convert never reaches it either, and the picture it shows keeps its file.
 TEST_F(PrepareTest, UnusableFilesLeaveTheDesktopAsItWas)
 {
     struct Kind {
@@ -185,47 +187,29 @@ TEST_F(PrepareTest, UnusableFilesLeaveTheDesktopAsItWas)
             {"not an image", std::string("just some text, not a picture\n")},
         };
         for (const auto& d : damages) {
-            SCOPED_TRACE(testing::Message() << k.fixture << " type " << k.type << ": " << d.name);
-            const std::string path = home.path() + "/damaged";
-            std::filesystem::remove(path);
-            if (d.bytes) {
-                ASSERT_TRUE(testenv::WriteFile(path, *d.bytes));
+            for (const bool readsMemory : {false, true}) {
+                SCOPED_TRACE(testing::Message() << k.fixture << " type " << k.type << ": " << d.name
+                                                << (readsMemory ? ", from memory" : ""));
+                log->readsMemory = readsMemory;
+                const std::string path = home.path() + "/damaged";
+                std::filesystem::remove(path);
+                if (d.bytes) {
+                    ASSERT_TRUE(testenv::WriteFile(path, *d.bytes));
+                }
+                ASSERT_TRUE(testenv::WriteFile(DataFile(kTempName), "the picture on screen"));
+                SetCurrentWallpaperSource("/on/screen.jpg");
+                log->shown.clear();
+
+                const ApplyResult r = ApplyEntry(Entry(path, k.type), 0, 0, 0);
+                EXPECT_FALSE(r.changed);
+                EXPECT_EQ(r.message, k.message);
+                EXPECT_EQ(r.caption, "ERROR");
+                EXPECT_TRUE(log->shown.empty());
+                EXPECT_EQ(GetCurrentWallpaper(), "/on/screen.jpg");
+                EXPECT_EQ(testenv::ReadFile(DataFile(kTempName)), "the picture on screen");
+                EXPECT_EQ(DataFolder(), std::vector<std::string>{kTempName});
             }
-            ASSERT_TRUE(testenv::WriteFile(DataFile(kTempName), "the picture on screen"));
-            SetCurrentWallpaperSource("/on/screen.jpg");
-            log->shown.clear();
-
-            const ApplyResult r = ApplyEntry(Entry(path, k.type), 0, 0, 0);
-            EXPECT_FALSE(r.changed);
-            EXPECT_EQ(r.message, k.message);
-            EXPECT_EQ(r.caption, "ERROR");
-            EXPECT_TRUE(log->shown.empty());
-            EXPECT_EQ(GetCurrentWallpaper(), "/on/screen.jpg");
-            EXPECT_EQ(testenv::ReadFile(DataFile(kTempName)), "the picture on screen");
-            EXPECT_EQ(DataFolder(), std::vector<std::string>{kTempName});
         }
-    }
-}
-
-// A JPEG that does not convert never reaches a desktop that reads memory
-// either, and the picture it shows keeps its file.
-TEST_F(PrepareTest, FailedConversionLeavesAMemoryDesktopAsItWas)
-{
-    log->readsMemory = true;
-    const std::string good = testenv::ReadFile(testenv::DataPath("engine/quad.jpg"));
-    const std::string path = home.path() + "/damaged.jpg";
-    for (const std::string& bytes : {std::string(), good.substr(0, 100), std::string("text")}) {
-        SCOPED_TRACE(bytes.size());
-        ASSERT_TRUE(testenv::WriteFile(path, bytes));
-        ASSERT_TRUE(testenv::WriteFile(DataFile(kTempName), "the picture on screen"));
-        SetCurrentWallpaperSource("/on/screen.jpg");
-        const ApplyResult r = ApplyEntry(Entry(path, kImageTypeJpeg), 0, 0, 0);
-        EXPECT_FALSE(r.changed);
-        EXPECT_EQ(r.message, "Unable to convert JPEG image");
-        EXPECT_TRUE(log->shown.empty());
-        EXPECT_EQ(GetCurrentWallpaper(), "/on/screen.jpg");
-        EXPECT_EQ(testenv::ReadFile(DataFile(kTempName)), "the picture on screen");
-        EXPECT_EQ(DataFolder(), std::vector<std::string>{kTempName});
     }
 }
 

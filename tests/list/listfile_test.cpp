@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,9 +131,9 @@ TEST(ListFile, ALongListReadsAsItsLinesInOrder)
         int versionAt; // the line before which the version line stands; -1: none
         const char* eol;
     };
-    for (const Case& c : {Case{"versioned", 0, "\r\n"}, Case{"line feeds alone", 0, "\n"},
-                          Case{"old format", -1, "\r\n"},
-                          Case{"version line further down", kLines / 4, "\r\n"}}) {
+    for (const Case& c :
+         {Case{"versioned", 0, "\r\n"}, Case{"line feeds alone", 0, "\n"},
+          Case{"old format", -1, "\r\n"}, Case{"version line further down", kLines / 4, "\r\n"}}) {
         SCOPED_TRACE(c.name);
         std::string text;
         for (int i = 0; i < kLines; ++i) {
@@ -443,9 +443,9 @@ TEST_F(MissingFiles, AReadAheadOfSomethingElseIsReadAnew)
         bool aheadDontTest;
         bool replace; // the file is replaced once the read ahead started
     };
-    for (const Case& c : {Case{"another file", other, false, false},
-                          Case{"no test", path, true, false},
-                          Case{"replaced", path, false, true}}) {
+    for (const Case& c :
+         {Case{"another file", other, false, false}, Case{"no test", path, true, false},
+          Case{"replaced", path, false, true}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(testenv::WriteFile(path, c.replace ? before : now));
         m_List = CWallpaperList();
@@ -465,7 +465,9 @@ TEST_F(MissingFiles, AReadAheadOfSomethingElseIsReadAnew)
         EXPECT_EQ(m_Asked, (Names{"gone1.bmp", "gone2.bmp", "gone3.bmp"}));
     }
     // One that nobody takes ends with its owner.
-    { ListReadAhead unused(path, false); }
+    {
+        ListReadAhead unused(path, false);
+    }
 }
 
 TEST(ListFile, DesktopWallpaperBecomesCurrentSamePathExactlyLastMatchWins)

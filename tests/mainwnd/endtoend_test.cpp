@@ -51,18 +51,7 @@ std::string SolidBmp(uint32_t rgb)
 
 class Program {
 public:
-    explicit Program(const std::vector<std::string>& args)
-    {
-        m_Pid = fork();
-        if (m_Pid == 0) {
-            std::vector<char*> argv;
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
+    explicit Program(const std::vector<std::string>& args) : m_Pid(testenv::StartProcess(args)) {}
     ~Program()
     {
         if (m_Pid > 0 && !Wait(0ms)) {
