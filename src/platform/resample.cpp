@@ -1,11 +1,12 @@
 #include "platform/resample.h"
 
+#include "platform/split.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <system_error>
 #include <thread>
 
 namespace platform {
@@ -246,22 +247,9 @@ void Resample(const ResampleSource& img, int outWidth, int outHeight,
         return;
     }
     auto rowOf = [&](int i) { return frame.data() + size_t(i) * size_t(outWidth); };
-    auto run = [&](int k) {
-        ResampleRows(img, tx, ty, wy, outWidth, int(int64_t(outHeight) * k / threads),
-                     int(int64_t(outHeight) * (k + 1) / threads), rowOf);
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(size_t(threads));
-    for (int k = 1; k < threads; ++k) {
-        try {
-            pool.emplace_back(run, k);
-        } catch (const std::system_error&) {
-            run(k); // no thread to be had: this one does that run too
-        }
-    }
-    run(0);
-    for (std::thread& t : pool)
-        t.join();
+    Split(outHeight, threads, [&](int, int64_t i0, int64_t i1) {
+        ResampleRows(img, tx, ty, wy, outWidth, int(i0), int(i1), rowOf);
+    });
     for (int i = 0; i < outHeight; ++i)
         std::memcpy(out(i), rowOf(i), sizeof(uint32_t) * size_t(outWidth));
 }
