@@ -22,7 +22,6 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -245,8 +244,7 @@ bool HasScanData(j_decompress_ptr cinfo, FILE* file)
 // says what is wrong exactly as it always has.
 
 // Below this many pixels per strip another thread costs more than it saves.
-constexpr uint64_t kPixelsPerStrip = uint64_t(1) << 18;
-constexpr int kMaxStrips = 8;
+constexpr size_t kPixelsPerStrip = size_t(1) << 18;
 
 std::atomic<int> g_StripsOverride{0};
 thread_local int t_LastStrips = 1;
@@ -408,12 +406,8 @@ int StripCount(const jpeg_decompress_struct& cinfo)
         return 1;
     const JDIMENSION unit = JDIMENSION(cinfo.max_v_samp_factor) * DCTSIZE;
     const int units = int((cinfo.output_height + unit - 1) / unit);
-    int count = g_StripsOverride.load();
-    if (count <= 0) {
-        const uint64_t pixels = uint64_t(cinfo.output_width) * cinfo.output_height;
-        count = int(std::min<uint64_t>(pixels / kPixelsPerStrip, kMaxStrips));
-        count = std::min(count, int(std::thread::hardware_concurrency()));
-    }
+    const int count = platform::ThreadsFor(size_t(cinfo.output_width) * cinfo.output_height,
+                                           kPixelsPerStrip, g_StripsOverride.load());
     return std::max(1, std::min(count, units));
 }
 

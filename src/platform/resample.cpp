@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <thread>
 
 namespace platform {
 
@@ -207,7 +206,6 @@ void ResampleRows(const ResampleSource& img, const Taps& tx, const Taps& ty,
 // Below this many source bytes one thread does the work: starting others
 // costs more than it saves.
 constexpr size_t kBytesPerThread = size_t(4) << 20;
-constexpr int kMaxThreads = 8;
 
 std::atomic<int> g_ThreadsOverride{0};
 
@@ -230,10 +228,8 @@ void Resample(const ResampleSource& img, int outWidth, int outHeight,
     // as the caller expects them.
     const size_t bytes = size_t(img.width) * img.pixelBytes * size_t(img.height);
     int threads = g_ThreadsOverride.load();
-    if (threads <= 0) {
-        threads = int(std::min<size_t>(bytes / kBytesPerThread, kMaxThreads));
-        threads = std::min({threads, int(std::thread::hardware_concurrency()), outHeight / 16});
-    }
+    if (threads <= 0)
+        threads = std::min(ThreadsFor(bytes, kBytesPerThread), outHeight / 16);
     threads = std::min(threads, outHeight);
     if (threads < 2) {
         ResampleRows(img, tx, ty, wy, outWidth, 0, outHeight, out);
