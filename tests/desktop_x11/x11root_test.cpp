@@ -5,6 +5,7 @@
 #include "engine/prepare.h"
 #include "image/bmp.h"
 #include "platform/desktop.h"
+#include "platform/registry.h"
 #include "testenv.h"
 #include "xserver.h"
 
@@ -458,6 +459,18 @@ TEST_F(X11RootTest, EmptyPathShowsOnlyTheColour)
     const std::vector<uint32_t> px = RootPixels();
     for (auto [x, y] : {std::pair{0, 0}, {4, 4}, {160, 120}, {kScreenW - 1, kScreenH - 1}})
         ExpectNear(px, x, y, kMagenta, 0);
+}
+
+// Settings from an earlier version may have no colours key: the centred
+// picture still sits on the entry's own colour.
+TEST_F(X11RootTest, CentredPictureShowsItsColourWithoutTheColoursKey)
+{
+    ASSERT_TRUE(platform::RegistryStore::DeleteKey(HKEY_CURRENT_USER, "Control Panel\\Colors"));
+    ASSERT_TRUE(ApplyEntry(Entry("quad.bmp", kImageTypeBmp, 0, 0x00ff00ff), 0, 0, 0).changed);
+    const std::vector<uint32_t> px = RootPixels();
+    for (auto [x, y] : {std::pair{0, 0}, {kScreenW - 1, kScreenH - 1}})
+        ExpectNear(px, x, y, kMagenta, 0);
+    ExpectNear(px, kScreenW / 2 - 10, kScreenH / 2 - 7, kRed, 0);
 }
 
 TEST_F(X11RootTest, BrokenBitmapLeavesTheScreenAlone)

@@ -7,6 +7,7 @@
 #include "platform/desktop.h"
 #include "platform/desktopicons.h"
 #include "platform/desktopwindow.h"
+#include "platform/registry.h"
 #include "privatebus.h"
 #include "testenv.h"
 #include "xserver.h"
@@ -218,6 +219,18 @@ TEST_P(RealDesktop, ShowsEachModeWhereTheRootWouldBeHidden)
     ExpectScreen({{205, 205, kRed}, {235, 205, kGreen}, {285, 215, kRed}, {315, 215, kGreen}});
     Apply(3); // stretched over the screen
     ExpectScreen({{80, 200, kRed}, {240, 200, kGreen}, {300, 230, kGreen}});
+}
+
+// A settings file without the colours key (from an earlier version, or
+// written by hand): the colour around a centred picture is still the
+// entry's on the desktops that take it from the stored value.
+TEST_P(RealDesktop, CentredPictureKeepsItsColourWithoutTheColoursKey)
+{
+    if (std::string(GetParam().backend).rfind("pcmanfm", 0) != 0)
+        GTEST_SKIP() << GetParam().program << " keeps the colour in its own settings";
+    ASSERT_TRUE(platform::RegistryStore::DeleteKey(HKEY_CURRENT_USER, "Control Panel\\Colors"));
+    Apply(0);
+    ExpectScreen({{150, 120, kRed}, {170, 120, kGreen}, {300, 220, kBlue}, {150, 200, kBlue}});
 }
 
 TEST_P(RealDesktop, IconToggleLeavesTheWallpaperInPlace)
