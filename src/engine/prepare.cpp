@@ -171,7 +171,6 @@ ApplyResult ShowJpegFromMemory(const CWallpaperEntry& entry, int mode, uint32_t 
     platform::FreeInBackground(bmp->data.release());
     if (!TookTheChange(set, outcome, result))
         return result;
-    SetCurrentWallpaperSource(entry.m_Path);
     if (!save.saved) {
         // The desktop shows the new picture; only its file is missing. The
         // previous one no longer shows what the stored path names, so it
@@ -197,8 +196,10 @@ int ResolveTileMode(const CWallpaperEntry& entry, int tileSmall, int scale, int 
     if (entry.m_TileMode != kTileDefault)
         return entry.m_TileMode;
     const int halfW = screenWidth / 2, halfH = screenHeight / 2;
-    // Signed: an unknown size (-1) counts as small.
-    const bool small = entry.m_Height <= halfH || entry.m_Width <= halfW;
+    // A top-down bitmap stores its height negated; it is the same picture.
+    // An unknown height stays -1, and with it (signed) counts as small.
+    const int64_t height = entry.m_Height < -1 ? -int64_t(entry.m_Height) : entry.m_Height;
+    const bool small = height <= halfH || entry.m_Width <= halfW;
     if (tileSmall == 1 && small)
         return kTileAlways;
     switch (scale) {
@@ -207,7 +208,7 @@ int ResolveTileMode(const CWallpaperEntry& entry, int tileSmall, int scale, int 
     case 2:
         return small ? kTileScale : kTileDefault;
     case 3: {
-        const double ratio = static_cast<double>(entry.m_Width) / entry.m_Height -
+        const double ratio = static_cast<double>(entry.m_Width) / static_cast<double>(height) -
                              static_cast<double>(screenWidth) / screenHeight;
         return std::fabs(ratio) < 0.05 ? kTileScale : kTileDefault;
     }
@@ -216,14 +217,11 @@ int ResolveTileMode(const CWallpaperEntry& entry, int tileSmall, int scale, int 
     }
 }
 
-ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, int logon)
+namespace {
+
+ApplyResult ChangeTo(const CWallpaperEntry& entry, int tileSmall, int scale, int logon)
 {
     ApplyResult result;
-    // A change asked for from inside another one (a settings-change handler)
-    // would be refused anyway; it must not replace the temporary BMP first.
-    if (IsSettingWallpaper())
-        return result;
-
     int mode = entry.m_TileMode;
     if (mode == kTileDefault) {
         const platform::ScreenSize screen = platform::PrimaryScreenSize();
@@ -278,6 +276,22 @@ ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, i
     // The previous conversion is no longer on the screen.
     if (!kind)
         unlink(tempPath.c_str());
+    return result;
+}
+
+} // namespace
+
+ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, int logon)
+{
+    // A change asked for from inside another one (a settings-change handler)
+    // would be refused anyway; it must not replace the temporary BMP first,
+    // and it records nothing.
+    if (IsSettingWallpaper())
+        return {};
+    ApplyResult result = ChangeTo(entry, tileSmall, scale, logon);
+    // A change that failed is the current one all the same (its failure has
+    // been said): the rotation goes on from it instead of trying the same
+    // broken file at every step.
     if (!logon)
         SetCurrentWallpaperSource(entry.m_Path);
     return result;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -42,7 +43,17 @@ TEST(ResolveTileModeTest, DefaultEntriesFollowTheSettings)
         {2, 800, 700, 0, 2, 2},   // not small: centred
         {2, 300, 200, 1, 2, 1},   // tiling small pictures comes first
         {1, 1600, 1200, 0, 1, 1}, // the entry's own mode wins
-        {0, 100, 100, 1, 1, 0},   {3, 100, 100, 0, 0, 3},
+        {0, 100, 100, 1, 1, 0},
+        {3, 100, 100, 0, 0, 3},
+        // A top-down bitmap (negative height) is the same picture as its
+        // bottom-up twin.
+        {2, 1000, 700, 1, 0, 2},
+        {2, 1000, -700, 1, 0, 2},
+        {2, 300, -200, 1, 0, 1},
+        {2, 1024, -768, 0, 3, 3},
+        {2, 1000, -700, 0, 2, 2},
+        {2, 400, -700, 0, 2, 3},
+        {2, 1000, INT_MIN, 1, 3, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.tileMode << " " << c.width << "x" << c.height
@@ -205,7 +216,8 @@ TEST_F(PrepareTest, UnusableFilesLeaveTheDesktopAsItWas)
                 EXPECT_EQ(r.message, k.message);
                 EXPECT_EQ(r.caption, "ERROR");
                 EXPECT_TRUE(log->shown.empty());
-                EXPECT_EQ(GetCurrentWallpaper(), "/on/screen.jpg");
+                // Recorded all the same, so the rotation moves on from it.
+                EXPECT_EQ(GetCurrentWallpaper(), path);
                 EXPECT_EQ(testenv::ReadFile(DataFile(kTempName)), "the picture on screen");
                 EXPECT_EQ(DataFolder(), std::vector<std::string>{kTempName});
             }
@@ -299,13 +311,24 @@ TEST_F(PrepareTest, LinkAtTheTemporaryNameIsReplacedNotWrittenThrough)
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
-TEST_F(PrepareTest, RefusedChangeRecordsNothing)
+// A desktop that refuses the picture fails the change, which is still the
+// current one; the logon screen's change never is.
+TEST_F(PrepareTest, ChangeTheDesktopRefusedIsStillRecorded)
 {
     log->refuseWith = "no desktop to show the wallpaper on";
+    for (const bool readsMemory : {false, true}) {
+        SCOPED_TRACE(readsMemory ? "from memory" : "from the file");
+        log->readsMemory = readsMemory;
+        SetCurrentWallpaperSource("/on/screen.jpg");
+        const std::string jpeg = home.path() + (readsMemory ? "/m.jpg" : "/f.jpg");
+        std::filesystem::copy_file(testenv::DataPath("engine/quad.jpg"), jpeg);
+        const ApplyResult r = ApplyEntry(Entry(jpeg, kImageTypeJpeg), 0, 0, 0);
+        EXPECT_FALSE(r.changed);
+        EXPECT_EQ(r.message, "no desktop to show the wallpaper on");
+        EXPECT_EQ(GetCurrentWallpaper(), jpeg);
+    }
     SetCurrentWallpaperSource("/on/screen.jpg");
-    const ApplyResult r = ApplyEntry(Entry(Fixture("quad.bmp"), kImageTypeBmp), 0, 0, 0);
-    EXPECT_FALSE(r.changed);
-    EXPECT_EQ(r.message, "no desktop to show the wallpaper on");
+    ApplyEntry(Entry(home.path() + "/gone.bmp", kImageTypeBmp), 0, 0, 1);
     EXPECT_EQ(GetCurrentWallpaper(), "/on/screen.jpg");
 }
 
