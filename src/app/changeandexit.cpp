@@ -2,8 +2,6 @@
 
 #include "app/appsettings.h"
 #include "app/restoremessage.h"
-#include "app/settingsdamage.h"
-#include "app/windowmodule.h"
 #include "engine/applier.h"
 #include "engine/prepare.h"
 #include "list/listfile.h"
@@ -17,7 +15,6 @@
 #include "platform/singleinstance.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <signal.h>
 #include <unistd.h>
@@ -82,60 +79,21 @@ void CatchEndSignals(bool catchThem)
 class ChangeRun {
 public:
     ChangeRun(int argc, char** argv) : m_Argc(argc), m_Argv(argv) {}
-    ~ChangeRun();
 
     int Run(CommandLine cl);
 
 private:
-    // The toolkit's widgets come only with the first message shown, from
-    // the window module. There is one application object at a time: the
-    // plain one goes first.
-    void ShowWarning(const QString& text, bool plainText);
     void Advance(int step);
     void UpdateCurrent();
 
     int m_Argc;
     char** m_Argv;
     std::unique_ptr<QCoreApplication> m_Core;
-    bool m_Gui = false;
-    bool m_WarningLost = false;
     AppSettings m_Settings;
     CWallpaperList m_List;
     uint32_t m_RandomState = 0;
-    bool m_ChangeFailed = false;
+    bool m_Failed = false;
 };
-
-ChangeRun::~ChangeRun()
-{
-    if (!m_Gui)
-        return;
-    std::string error;
-    if (auto* end =
-            windowmodule::EntryAs<decltype(Tavrel32EndWarnings)>("Tavrel32EndWarnings", &error))
-        end();
-}
-
-void ChangeRun::ShowWarning(const QString& text, bool plainText)
-{
-    std::string error;
-    auto* show =
-        windowmodule::EntryAs<decltype(Tavrel32ShowWarning)>("Tavrel32ShowWarning", &error);
-    if (!show) {
-        // The words are not lost, and the run still changes the wallpaper.
-        std::fprintf(stderr, "tavrel32: %s\ntavrel32: this message cannot be shown in a box: %s\n",
-                     text.toLocal8Bit().constData(), error.c_str());
-        m_WarningLost = true;
-        return;
-    }
-    if (!m_Gui) {
-        m_Core.reset();
-        m_Gui = true;
-    }
-    // Nobody waits for the box to be answered before a signal ends it.
-    CatchEndSignals(false);
-    show(&m_Argc, m_Argv, text.toUtf8().constData(), plainText ? 1 : 0);
-    CatchEndSignals(true);
-}
 
 // The last entry that is the wallpaper now becomes current, as the list's
 // rows mark it after every change.
@@ -155,7 +113,7 @@ void ChangeRun::Advance(int step)
         const CWallpaperEntry& entry = m_List.GetAt(apply);
         const ApplyResult result = ApplyEntry(entry, m_Settings.TileSmall, m_Settings.Scale, 0);
         if (!result.changed && !result.message.empty()) {
-            m_ChangeFailed = true;
+            m_Failed = true;
             if (entry.m_Path.empty())
                 std::fprintf(stderr, "tavrel32: %s\n", result.message.c_str());
             else
@@ -202,9 +160,9 @@ int ChangeRun::Run(CommandLine cl)
     SettingsEnvironment env;
     env.systemDesktopColor = platform::GetDesktopColor();
     env.screenBitsPerPixel = platform::PrimaryScreenDepth();
+    // A damaged settings file has been reported on stderr as it was read;
+    // a /N run waits on no box, and the repaired settings serve the change.
     ::LoadSettings(m_Settings, env);
-    if (const std::optional<QString> damage = TakeSettingsDamageNotice())
-        ShowWarning(*damage, false);
 
     m_List.m_FileName = cl.listPath;
     if (m_List.m_FileName.empty())
@@ -218,9 +176,15 @@ int ChangeRun::Run(CommandLine cl)
         notAList = ReadListFile(m_List, m_List.m_FileName, m_Settings.IgnoreNotFound != 0, hooks) ==
                    ListReadResult::NotAList;
     }
-    const std::string refused = notAList ? m_List.m_FileName : std::string();
-    if (notAList)
+    if (notAList) {
+        // Nothing to change; the file is not bound to the settings either.
+        std::fprintf(stderr,
+                     "tavrel32: %s is not a Tavrel 32 wallpaper list. The file is left as it "
+                     "is.\n",
+                     m_List.m_FileName.c_str());
+        m_Failed = true;
         m_List.m_FileName.clear();
+    }
     m_List.m_Modified = 0;
     UpdateCurrent();
 
@@ -236,12 +200,6 @@ int ChangeRun::Run(CommandLine cl)
             }
         }
     }
-    // Shown once the start-up is over, like the window's start-up messages.
-    if (notAList)
-        ShowWarning(QFile::decodeName(QByteArray::fromStdString(refused)) +
-                        QStringLiteral(" is not a Tavrel 32 wallpaper list.\n\nTavrel 32 starts "
-                                       "with an unnamed list and leaves that file as it is."),
-                    true);
     if (m_Settings.ChangeAtStartup) {
         Advance(+1);
         m_Settings.Seconds = 0;
@@ -256,7 +214,7 @@ int ChangeRun::Run(CommandLine cl)
         std::fprintf(stderr, "tavrel32: the settings could not be saved: %s\n", error.c_str());
     if (g_Signalled)
         return 0;
-    return m_ChangeFailed || m_WarningLost ? 1 : 0;
+    return m_Failed ? 1 : 0;
 }
 
 } // namespace

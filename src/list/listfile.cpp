@@ -35,6 +35,17 @@ namespace {
 
 constexpr size_t kVersionLength = sizeof kListVersionLine - 1;
 
+// Some editors begin a UTF-8 text with a byte-order mark; it is no part of
+// the version line after it.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string_view WithoutBom(std::string_view text)
+{
+    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+        text.remove_prefix(kUtf8Bom.size());
+    return text;
+}
+
 // atoi as the runtime library has it (leading white space, a sign, digits,
 // anything after them ignored, no digits give 0), but saturating instead of
 // undefined on overflow.
@@ -295,6 +306,7 @@ private:
 // parsed again in one piece.
 std::vector<CWallpaperEntry> ParseEntries(std::string_view text)
 {
+    text = WithoutBom(text);
     const int count = platform::ThreadsFor(text.size(), size_t(1) << 20);
     auto inOnePiece = [text] {
         EntryParser parser(false);
@@ -423,7 +435,8 @@ bool MakesAList(std::string_view line)
 
 // Whether the file holds one line that makes it a list, read in blocks so
 // that a large file of another kind (a film chosen through "All Files")
-// costs no more memory than a block.
+// costs no more memory than a block. An empty file is an empty list: a
+// Save over it loses nothing.
 bool IsListFile(FILE* f)
 {
     // No entry line is longer: a path is at most PATH_MAX bytes.
@@ -431,9 +444,15 @@ bool IsListFile(FILE* f)
     char buf[65536];
     std::string line;
     bool overlong = false;
+    bool first = true, empty = true;
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
         size_t start = 0;
+        if (first) {
+            first = false;
+            start = std::string_view(buf, n).size() - WithoutBom(std::string_view(buf, n)).size();
+        }
+        empty = empty && start == n;
         while (start < n) {
             const void* nl = std::memchr(buf + start, '\n', n - start);
             const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - buf) : n;
@@ -453,6 +472,8 @@ bool IsListFile(FILE* f)
             start = end + 1;
         }
     }
+    if (empty)
+        return std::ferror(f) == 0;
     return !overlong && !line.empty() && MakesAList(line);
 }
 

@@ -55,6 +55,16 @@ void CWallpaperDlg::LoadListFile()
                      ahead.get()) != ListReadResult::NotAList)
         return;
     // Bound to that file, the list would be saved over it at exit.
+    if (m_ChangeAndExit) {
+        // Nothing to change, and no box to wait on.
+        std::fprintf(stderr,
+                     "tavrel32: %s is not a Tavrel 32 wallpaper list. The file is left as it "
+                     "is.\n",
+                     m_List.m_FileName.c_str());
+        m_ChangeFailed = true;
+        m_List.m_FileName.clear();
+        return;
+    }
     const QString refused = NotAListText(m_List.m_FileName) +
                             QStringLiteral("\n\nTavrel 32 starts with an unnamed list and "
                                            "leaves that file as it is.");

@@ -3,8 +3,8 @@
 #include "app/commands.h"
 #include "app/settingsdamage.h"
 #include "engine/applier.h"
-#include "listui/quickfindindex.h"
 #include "list/listfile.h"
+#include "listui/quickfindindex.h"
 #include "mainwnd/windowplacement.h"
 #include "platform/desktop.h"
 #include "platform/osinfo.h"
@@ -195,7 +195,10 @@ void CWallpaperDlg::LoadSettings()
     if (QScreen* s = QGuiApplication::primaryScreen())
         env.screenBitsPerPixel = s->depth();
     ::LoadSettings(m_Settings, env);
-    ShowSettingsDamage(this);
+    // The damage has been reported on stderr as the file was read; a /N run
+    // waits on no box.
+    if (!m_ChangeAndExit)
+        ShowSettingsDamage(this);
     if (m_Settings.WindowPos) {
         QList<QRect> screens;
         for (QScreen* screen : QGuiApplication::screens())

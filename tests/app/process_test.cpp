@@ -189,6 +189,56 @@ TEST_F(ProgramProcess, SlashNNeedsNoToolkitDisplayAndLeavesItsListAlone)
     EXPECT_FALSE(key.ReadString("WindowPos", windowPos)) << windowPos;
 }
 
+// /N promises stderr and no box: an empty list file (an empty list, nothing
+// to change), a file that is no list and a damaged settings file all end
+// the run by themselves, on the program's own /N start and on the window's.
+TEST_F(ProgramProcess, SlashNEndsWithoutABoxOnAnEmptyListANonListAndDamagedSettings)
+{
+    const std::string settings = platform::RegistryStore::FilePath();
+    const struct {
+        const char* name;
+        std::string list;
+        bool damageSettings;
+        int status;
+        const char* said; // on stderr
+        bool bound;       // the list stays the one of the next start
+    } cases[] = {
+        {"an empty list file", "", false, 0, nullptr, true},
+        {"a file that is no list", "not a list\n", false, 1, " is not a Tavrel 32 wallpaper list.",
+         false},
+        {"damaged settings", "", true, 0, "damaged line(s) in the settings file", true},
+    };
+    for (const auto& c : cases) {
+        for (const bool throughWindow : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (throughWindow ? ", window" : ""));
+            const std::string list = File("n.wpr");
+            ASSERT_TRUE(testenv::WriteFile(list, c.list));
+            if (c.damageSettings) {
+                ASSERT_TRUE(
+                    testenv::WriteFile(settings, testenv::ReadFile(settings) + "garbage\n"));
+            }
+            QStringList args;
+            if (throughWindow)
+                args << QStringLiteral("-style") << QStringLiteral("Fusion");
+            args << QStringLiteral("/N") << QString::fromStdString(list);
+            StartProgram(args);
+            ASSERT_GE(EndsWithin(10000), 0) << "waits on something: " << Stderr().toStdString();
+            EXPECT_EQ(m_Process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(m_Process.exitCode(), c.status) << Stderr().toStdString();
+            if (c.said) {
+                EXPECT_TRUE(Stderr().contains(c.said)) << Stderr().toStdString();
+            } else {
+                EXPECT_TRUE(Stderr().isEmpty()) << Stderr().toStdString();
+            }
+            EXPECT_EQ(testenv::ReadFile(list), c.list);
+            CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, false);
+            std::string dataFile;
+            EXPECT_TRUE(key.ReadString("DataFile", dataFile));
+            EXPECT_EQ(dataFile, c.bound ? list : std::string());
+        }
+    }
+}
+
 // A /N start while the program runs only brings the running one back: no
 // change, no settings read or written.
 TEST_F(ProgramProcess, SlashNWhileTheProgramRunsOnlyWakesIt)

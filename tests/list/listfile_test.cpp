@@ -130,12 +130,14 @@ TEST(ListFile, ALongListReadsAsItsLinesInOrder)
         const char* name;
         int versionAt; // the line before which the version line stands; -1: none
         const char* eol;
+        bool bom = false; // the text begins with UTF-8's byte-order mark
     };
     for (const Case& c :
          {Case{"versioned", 0, "\r\n"}, Case{"line feeds alone", 0, "\n"},
-          Case{"old format", -1, "\r\n"}, Case{"version line further down", kLines / 4, "\r\n"}}) {
+          Case{"old format", -1, "\r\n"}, Case{"version line further down", kLines / 4, "\r\n"},
+          Case{"after a byte-order mark", 0, "\r\n", true}}) {
         SCOPED_TRACE(c.name);
-        std::string text;
+        std::string text = c.bom ? "\xEF\xBB\xBF" : "";
         for (int i = 0; i < kLines; ++i) {
             if (i == c.versionAt)
                 text += std::string(kListVersionLine) + c.eol;
@@ -156,6 +158,37 @@ TEST(ListFile, ALongListReadsAsItsLinesInOrder)
         }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// An editor may save the list with a byte-order mark before the version
+// line: the entries are still read in the current format, and none of
+// their files is asked about as missing.
+TEST(ListFile, AByteOrderMarkBeforeTheVersionLineIsSkipped)
+{
+    testenv::TempDir dir;
+    const std::string picture = dir.file("blue sky.bmp");
+    ASSERT_TRUE(testenv::WriteFile(picture, "x"));
+    const std::string path = dir.file("bom.wpr");
+    ASSERT_TRUE(testenv::WriteFile(path, "\xEF\xBB\xBF" + kV + "4 2 78 24 1 255 0 1 1 " + picture +
+                                             "\r\n"));
+    CWallpaperList list;
+    int asked = 0;
+    ListReadHooks hooks;
+    hooks.askMissing = [&](const std::string&) {
+        ++asked;
+        return kMissingLeave;
+    };
+    ASSERT_EQ(ReadListFile(list, path, false, hooks), ListReadResult::Read);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(list.m_Modified, 0);
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetAt(0).m_Path, picture);
+    EXPECT_EQ(list.GetAt(0).m_Shown, 1);
+    EXPECT_EQ(list.GetAt(0).m_BkColor, 255u);
+    // Written back without the mark.
+    list.m_FileName = path;
+    ASSERT_TRUE(WriteListFile(list));
+    EXPECT_EQ(testenv::ReadFile(path), kV + "4 2 78 24 1 255 0 1 1 " + picture + "\r\n");
 }
 
 TEST(ListFile, EmptyListIsTheVersionLineAlone)
@@ -217,7 +250,11 @@ TEST(ListFile, AFileThatIsNoListIsRefusedBeforeAnythingIsAsked)
         std::string text;
         ListReadResult result;
     } cases[] = {
-        {"empty", "", ListReadResult::NotAList},
+        // Nothing at all is an empty list: a Save over it loses nothing.
+        {"empty", "", ListReadResult::Read},
+        {"byte-order mark alone", "\xEF\xBB\xBF", ListReadResult::Read},
+        {"one empty line", "\r\n", ListReadResult::NotAList},
+        {"byte-order mark and version line", "\xEF\xBB\xBF@Version=1.1\r\n", ListReadResult::Read},
         {"text", "Shopping:\nmilk 2 3\n1 2 3 4 5 6 7 8\n", ListReadResult::NotAList},
         {"zero width", "0 1 1 8 2 0 1 1 /gone.bmp\n", ListReadResult::NotAList},
         {"version only", "@Version=1.1\r\n", ListReadResult::Read},
