@@ -60,8 +60,12 @@ public:
         painter->drawText(
             leftRect, flags,
             QFontMetrics(opt.font).elidedText(left, Qt::ElideMiddle, leftRect.width() - 4));
+        // The list does not scroll sideways; the selected line's whole path
+        // is in the field below it.
         const QRect restRect(column, opt.rect.top(), opt.rect.right() - column, opt.rect.height());
-        painter->drawText(restRect, flags, rest);
+        painter->drawText(
+            restRect, flags,
+            QFontMetrics(opt.font).elidedText(rest, Qt::ElideMiddle, restRect.width() - 4));
         painter->restore();
 
         if (opt.state & QStyle::State_HasFocus) {
@@ -84,6 +88,8 @@ CFixedCheckListBox::CFixedCheckListBox(QWidget* parent) : QListWidget(parent)
     setItemDelegate(new TwoColumnDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
+    // The lines are drawn to the list's width, shortened where they must be.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 QListWidgetItem* CFixedCheckListBox::AddLine(const QString& text, bool checked)
