@@ -71,7 +71,7 @@ TEST(ScanDisksProgram, SigtermDuringAScanOverPipesAndDevicesEndsTheProgram)
     // Each name a whole picture to decode: seconds of probing in all.
     fs::create_directories(tree.file("busy"));
     testenv::WriteFile(tree.file("big.png"), fixtures::PalettePng(3000, 3000, 8));
-    for (int i = 0; i < 800; ++i)
+    for (int i = 0; i < 1500; ++i)
         fs::create_hard_link(tree.file("big.png"),
                              tree.file("busy/p" + std::to_string(i) + ".png"));
 
