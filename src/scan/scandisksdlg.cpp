@@ -424,6 +424,20 @@ void CScanDisksDlg::reject()
     QMessageBox box(QMessageBox::Question, QStringLiteral("Scan Disks"),
                     QStringLiteral("Do you want to stop looking for image files?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    if (box.exec() == QMessageBox::Yes)
+    // While the user thinks it over the scan waits, so that Yes stops it
+    // where the question found it.
+    m_Worker->Pause();
+    const int answer = box.exec();
+    if (answer == QMessageBox::Yes)
         g_StopScan = 1;
+    m_Worker->Resume();
+}
+
+void CScanDisksDlg::done(int result)
+{
+    // Closed under a running scan (the program ends on a signal, or the
+    // session does): the walk must not outlive the dialog's loop.
+    if (!m_Idle)
+        m_Worker->Abandon();
+    CToolTipDialog::done(result);
 }

@@ -35,7 +35,8 @@ using ScanYieldProc = std::function<bool()>;
 // whole, come before its own matches, and the matches come pattern by
 // pattern. Symbolic links to folders are never followed, other mounted file
 // systems are never entered, and /proc, /sys and /dev are never walked. A
-// folder that cannot be read contributes nothing. Paths are the bytes of the
+// folder that cannot be read contributes nothing. Only a few dozen folders
+// are open at any time, however deep the tree. Paths are the bytes of the
 // file system, with one "/" between parts. Returns false when yield asked
 // to stop.
 bool ScanDirectory(std::string start, std::string patterns, const ScanItemProc& item,
