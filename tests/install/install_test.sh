@@ -77,7 +77,8 @@ validate)
   appstream_categories=$(sed -n 's|.*<category>\(.*\)</category>.*|\1|p' \
     "$prefix/share/metainfo/org.example.Tavrel32.metainfo.xml" | sort)
   [ "$desktop_categories" = "$appstream_categories" ] ||
-    fail "categories differ: desktop entry $(echo $desktop_categories), AppStream $(echo $appstream_categories)"
+    fail "categories differ: desktop entry $(tr '\n' ' ' <<<"$desktop_categories")," \
+      "AppStream $(tr '\n' ' ' <<<"$appstream_categories")"
   ;;
 filetype)
   prefix=$(install_tree)
