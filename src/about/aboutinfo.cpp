@@ -9,9 +9,9 @@
 
 namespace {
 
-// The information field's text: the name and version, the notice, then
-// the three fields.
-const char kAboutFormat[] = "Tavrel 32\nVersion 1.31\n"
+// The information field's text: the name and version on one line, the
+// notice, then the three fields. The version is the build's.
+const char kAboutFormat[] = "Tavrel 32 Version " TAVREL32_VERSION "\n"
                             "Free software by the Tavrel 32 developers.\n"
                             "Keeps your desktop fresh all day.\n"
                             "\n"

@@ -75,7 +75,9 @@ TEST(AboutText, MemoryFromTheKernelsFigures)
 TEST(AboutText, TheInformationFieldIsFilledIn)
 {
     const QString text = AboutText();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Tavrel 32\nVersion 1.31\n")));
+    // The name and the build's version share the first line.
+    EXPECT_EQ(text.section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Tavrel 32 Version " TAVREL32_VERSION));
     // "Dec 18 2026, 13:57:11"
     EXPECT_TRUE(QRegularExpression(QStringLiteral("\nCompile date: [A-Z][a-z]{2} \\d{1,2} \\d{4}, "
                                                   "\\d\\d:\\d\\d:\\d\\d\n"))
