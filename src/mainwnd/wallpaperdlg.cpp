@@ -111,6 +111,13 @@ bool CWallpaperDlg::OnInitDialog()
     CreateTooltips();
     // 22.
     RegisterHotKeys();
+    // The X server or the compositor may have started again since the last
+    // change, and with them a desktop that keeps no wallpaper of its own
+    // shows none: the last one comes back as it was, the rotation where it
+    // stands. A change at start-up shows one anyway, and /N changes at once.
+    if (!m_Settings.ChangeAtStartup && !m_ChangeAndExit)
+        QMetaObject::invokeMethod(
+            this, [] { platform::ShowStoredWallpaper(); }, Qt::QueuedConnection);
     // 23.
     if (m_Settings.ChangeAtStartup)
         PostCommand(cmd::NextWallpaper);

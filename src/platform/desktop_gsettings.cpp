@@ -30,13 +30,17 @@ struct Desktop {
     // Paints its own black around a centred picture, whatever primary-color
     // says: it gets the picture laid out at screen size instead.
     bool ignoresColor;
+    // Draws "wallpaper" tiles enlarged (by the screen's scale and more):
+    // it gets the tiled picture laid out at screen size, shown 1:1.
+    bool scalesTiles;
 };
 
-constexpr Desktop kGnome{"gnome", "GNOME", "org.gnome.desktop.background", "picture-uri", true,
-                         true,    true};
-constexpr Desktop kCinnamon{
-    "cinnamon", "Cinnamon", "org.cinnamon.desktop.background", "picture-uri", true, true, false};
-constexpr Desktop kMate{"mate", "MATE", "org.mate.background", "picture-filename", false,
+constexpr Desktop kGnome{
+    "gnome", "GNOME", "org.gnome.desktop.background", "picture-uri", true, true, true, true};
+constexpr Desktop kCinnamon{"cinnamon",    "Cinnamon", "org.cinnamon.desktop.background",
+                            "picture-uri", true,       true,
+                            false,         false};
+constexpr Desktop kMate{"mate", "MATE", "org.mate.background", "picture-filename", false, false,
                         false,  false};
 
 constexpr const char kDarkKey[] = "picture-uri-dark";
@@ -110,13 +114,16 @@ public:
             return Fail(error, why);
 
         const bool centred = !picture.path.empty() && !picture.tile && picture.style != 2;
+        const bool tiled = !picture.path.empty() && picture.tile;
+        const bool composed =
+            (centred && m_Desktop.ignoresColor) || (tiled && m_Desktop.scalesTiles);
         std::string source = picture.path;
         size_t monitors = 1;
-        if (centred && m_Desktop.ignoresColor) {
+        if (composed) {
             const std::vector<MonitorRect> rects = DesktopMonitors();
             monitors = rects.size();
             source = DataDir() + "/cmp$$$.bmp";
-            if (!ComposeCentred(picture, rects, source, &why))
+            if (!ComposeLaidOut(picture, rects, source, &why))
                 return Fail(error, why);
         }
         std::optional<std::string> shown = m_Shown.Prepare(source, &why);
@@ -135,10 +142,12 @@ public:
             }
             value = uri.get();
         }
+        // A laid-out picture is as large as all monitors together.
         const char* option = picture.path.empty() && m_Desktop.hasNone ? "none"
+                             : composed && monitors > 1                ? "spanned"
+                             : composed                                ? "centered"
                              : picture.tile                            ? "wallpaper"
                              : picture.style == 2                      ? "stretched"
-                             : monitors > 1                            ? "spanned"
                                                                        : "centered";
 
         SettingsPtr settings(g_settings_new_full(schema.get(), nullptr, nullptr));

@@ -46,6 +46,27 @@ TEST(ComposedPicture, CentredOnItsColourInEveryMonitor)
     EXPECT_EQ(ReadBmpFile(out)->argb, (std::vector<uint32_t>{R}));
 }
 
+TEST(ComposedPicture, TiledFromEachMonitorsCornerAndStretchedOverEachMonitor)
+{
+    testenv::TempDir dir;
+    const std::string out = dir.file("out.bmp");
+    // A 3 x 2 monitor and a 2 x 1 one beside it, lower: each starts its
+    // own row of tiles, and each is filled by the stretched picture.
+    const std::vector<platform::MonitorRect> monitors{{0, 0, 3, 2}, {3, 1, 2, 1}};
+    ASSERT_TRUE(
+        platform::ComposeLaidOut({RedGreen(dir), true, 0, 0x00ff0000}, monitors, out, nullptr));
+    EXPECT_EQ(ReadBmpFile(out)->argb, (std::vector<uint32_t>{R, G, R, B, B, //
+                                                             R, G, R, R, G}));
+    ASSERT_TRUE(platform::ComposeLaidOut({RedGreen(dir), false, 2, 0x00ff0000},
+                                         {{0, 0, 2, 2}, {2, 1, 2, 1}}, out, nullptr));
+    EXPECT_EQ(ReadBmpFile(out)->argb, (std::vector<uint32_t>{R, G, B, B, //
+                                                             R, G, R, G}));
+    // Neither mode: centred, as ComposeCentred lays it out.
+    ASSERT_TRUE(platform::ComposeLaidOut({RedGreen(dir), false, 0, 0x00ff0000}, {{0, 0, 4, 1}}, out,
+                                         nullptr));
+    EXPECT_EQ(ReadBmpFile(out)->argb, (std::vector<uint32_t>{B, R, G, B}));
+}
+
 TEST(ComposedPicture, UnreadablePictureOrFolderIsAnErrorAndWritesNothing)
 {
     testenv::TempDir dir;

@@ -78,26 +78,36 @@ TEST_F(GSettingsDesktop, GnomeWritesUriModeAndColour)
     const std::string path = Picture("a.bmp");
     const std::string uri = "file://" + path;
     // GNOME paints black around a centred picture whatever its colour
-    // says: it gets one laid out at screen size on the colour instead.
+    // says, and draws tiles enlarged: both get the picture laid out at
+    // screen size (shown 1:1) instead. The picture is 2 x 2: white above,
+    // red and green below.
+    testenv::WriteFile(path, testenv::Bmp24(2, 2, [](int x, int y) -> uint32_t {
+                           return y == 0 ? 0xffffff : x == 0 ? 0xff0000 : 0x00ff00;
+                       }));
     platform::SetScreenSizeOverride({6, 4});
+    const uint32_t c = 0xff0180ff, w = 0xffffffff, r = 0xffff0000, g = 0xff00ff00;
+    const std::vector<uint32_t> centred{c, c, c, c, c, c, c, c, w, w, c, c,
+                                        c, c, r, g, c, c, c, c, c, c, c, c};
+    const std::vector<uint32_t> tiled{w, w, w, w, w, w, r, g, r, g, r, g,
+                                      w, w, w, w, w, w, r, g, r, g, r, g};
     struct Case {
         bool tile;
         int style;
         const char* options;
-        bool composed;
-    } cases[] = {{true, 0, "wallpaper", false},
-                 {false, 0, "centered", true},
-                 {false, 2, "stretched", false},
-                 {true, 2, "wallpaper", false},
-                 {false, 1, "centered", true}};
-    for (const Case& c : cases) {
+        const std::vector<uint32_t>* composed; // null: shown by its own name
+    } cases[] = {{true, 0, "centered", &tiled},
+                 {false, 0, "centered", &centred},
+                 {false, 2, "stretched", nullptr},
+                 {true, 2, "centered", &tiled},
+                 {false, 1, "centered", &centred}};
+    for (const Case& k : cases) {
         std::string error;
-        ASSERT_TRUE(gnome->Show({path, c.tile, c.style, 0x00ff8001}, &error)) << error;
-        EXPECT_EQ(Get("org.gnome.desktop.background", "picture-options"), c.options);
+        ASSERT_TRUE(gnome->Show({path, k.tile, k.style, 0x00ff8001}, &error)) << error;
+        EXPECT_EQ(Get("org.gnome.desktop.background", "picture-options"), k.options);
         const std::string shown = ShownPath("org.gnome.desktop.background");
         EXPECT_EQ(Get("org.gnome.desktop.background", "picture-uri-dark"),
                   Get("org.gnome.desktop.background", "picture-uri"));
-        if (!c.composed) {
+        if (!k.composed) {
             EXPECT_EQ(Get("org.gnome.desktop.background", "picture-uri"), uri);
             continue;
         }
@@ -106,11 +116,7 @@ TEST_F(GSettingsDesktop, GnomeWritesUriModeAndColour)
         ASSERT_TRUE(laid);
         ASSERT_EQ(laid->width, 6);
         ASSERT_EQ(laid->height, 4);
-        const uint32_t colour = 0xff0180ff, white = 0xffffffff;
-        EXPECT_EQ(laid->argb, (std::vector<uint32_t>{
-                                  colour, colour, colour, colour, colour, colour, colour, colour,
-                                  white,  white,  colour, colour, colour, colour, white,  white,
-                                  colour, colour, colour, colour, colour, colour, colour, colour}));
+        EXPECT_EQ(laid->argb, *k.composed) << "tile " << k.tile << " style " << k.style;
     }
     platform::SetScreenSizeOverride({0, 0});
     // 0x00BBGGRR: red is the low byte.
@@ -134,7 +140,7 @@ TEST_F(GSettingsDesktop, UriEscapesEveryByteOfThePath)
     auto gnome = platform::CreateGnomeBackend();
     const std::string path = Picture("a b%#?\xff\xfe.bmp");
     std::string error;
-    ASSERT_TRUE(gnome->Show({path, true, 0, 0}, &error)) << error;
+    ASSERT_TRUE(gnome->Show({path, false, 2, 0}, &error)) << error;
     const std::string uri = Get("org.gnome.desktop.background", "picture-uri");
     EXPECT_EQ(uri, "file://" + m_Dir.path() + "/a%20b%25%23%3F%FF%FE.bmp");
     gchar* back = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
@@ -196,7 +202,7 @@ TEST_F(GSettingsDesktop, SameTemporaryFileGetsANewNameEachTime)
     std::string error, first;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(testenv::WriteFile(temp, "BM picture " + std::to_string(i)));
-        ASSERT_TRUE(gnome->Show({temp, true, 0, 0}, &error)) << error;
+        ASSERT_TRUE(gnome->Show({temp, false, 2, 0}, &error)) << error;
         const std::string uri = Get("org.gnome.desktop.background", "picture-uri");
         gchar* shown = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
         ASSERT_NE(shown, nullptr) << uri;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -160,15 +162,19 @@ protected:
         SetCurrentWallpaperSource("");
         SetJpegQuantize(0);
         // The test's own Qt runs offscreen; the desktop must not.
-        std::vector<std::string> argv{"env", "QT_QPA_PLATFORM=xcb", GetParam().program};
-        argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
-        m_Desktop = std::make_unique<Child>(argv);
+        m_Argv = {"env", "QT_QPA_PLATFORM=xcb", GetParam().program};
+        m_Argv.insert(m_Argv.end(), GetParam().args.begin(), GetParam().args.end());
+        StartDesktop();
+        m_Picture = WriteHalves(m_Home.path() + "/halves.bmp");
+    }
+    void StartDesktop()
+    {
+        m_Desktop = std::make_unique<Child>(m_Argv);
         ASSERT_TRUE(WaitFor([] {
             const auto w = platform::FindDesktopWindow();
             return w && w->covers;
         })) << GetParam().program
             << " showed no desktop window";
-        m_Picture = WriteHalves(m_Home.path() + "/halves.bmp");
     }
     void TearDown() override
     {
@@ -205,6 +211,7 @@ protected:
 
     testenv::PrivateHome m_Home;
     testenv::XServer m_Server{{kW, kH, true, false}};
+    std::vector<std::string> m_Argv;
     std::unique_ptr<Child> m_Desktop;
     std::string m_Picture;
 };
@@ -231,6 +238,36 @@ TEST_P(RealDesktop, CentredPictureKeepsItsColourWithoutTheColoursKey)
     ASSERT_TRUE(platform::RegistryStore::DeleteKey(HKEY_CURRENT_USER, "Control Panel\\Colors"));
     Apply(0);
     ExpectScreen({{150, 120, kRed}, {170, 120, kGreen}, {300, 220, kBlue}, {150, 200, kBlue}});
+}
+
+// What the desktop stored of the change brings it back when the desktop
+// starts again (a new login, an update): the mode as well as the picture.
+// Each desktop saves its settings when it quits, which must not undo ours.
+TEST_P(RealDesktop, ChangeSurvivesTheDesktopsRestart)
+{
+    // caja and xfdesktop keep it in GSettings and xfconf, outside their own
+    // process; the test is for the programs that keep a file of their own.
+    if (std::string(GetParam().program).rfind("pcmanfm", 0) != 0)
+        GTEST_SKIP() << GetParam().program << " keeps its wallpaper in a settings service";
+    Apply(1);
+    const std::vector<Spot> tiled{
+        {205, 205, kRed}, {235, 205, kGreen}, {285, 215, kRed}, {315, 215, kGreen}};
+    ExpectScreen(tiled);
+    m_Desktop.reset();
+    // Our side of it runs in this process's event loop.
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The root the desktop leaves behind is not what is looked at.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXMAP, &none);
+    xcb_clear_area(c, 0, root, 0, 0, 0, 0);
+    xcb_disconnect(c);
+    StartDesktop();
+    ExpectScreen(tiled);
 }
 
 TEST_P(RealDesktop, IconToggleLeavesTheWallpaperInPlace)
