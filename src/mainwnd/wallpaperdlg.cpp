@@ -3,8 +3,8 @@
 #include "app/commands.h"
 #include "app/settingsdamage.h"
 #include "engine/applier.h"
-#include "listui/quickfindindex.h"
 #include "list/listfile.h"
+#include "listui/quickfindindex.h"
 #include "mainwnd/windowplacement.h"
 #include "platform/desktop.h"
 #include "platform/osinfo.h"
@@ -376,4 +376,15 @@ void CWallpaperDlg::EndOnSignal()
         RemoveTrayIcon();
     m_ExitCode = 0;
     done(QDialog::Accepted);
+}
+
+void CWallpaperDlg::SaveAtDisplayLoss()
+{
+    // A signal before has saved already.
+    if (m_Ending)
+        return;
+    m_Ending = true;
+    if (m_StartupDone && !m_ChangeAndExit)
+        SaveListOrKeepCopy();
+    SaveSettings();
 }
