@@ -26,8 +26,12 @@ enum class FileKind { Missing, Regular, Folder, Other };
 inline int OpenRegularFile(const std::string& path, struct stat* st = nullptr)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        // A socket cannot be opened at all.
+        if (errno == ENXIO)
+            errno = EINVAL;
         return -1;
+    }
     struct stat own {};
     struct stat& s = st ? *st : own;
     if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
