@@ -63,7 +63,7 @@ constexpr const char* kToolkitOptions[] = {"-platform",
 // change that is stuck does not hold the end up beyond the backstop.
 // Handlers, not a blocked mask: a child process started by a desktop back
 // end (swaybg) must stay killable.
-constexpr int kSignalGraceMs = 2800;
+constexpr int kSignalGraceMs = 2500;
 
 class ChangeRun {
 public:

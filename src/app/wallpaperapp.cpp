@@ -32,7 +32,7 @@ namespace {
 
 int g_SignalPipe[2] = {-1, -1};
 // From the signal to the end of the process at the latest.
-constexpr int kSignalGraceMs = 2800;
+constexpr int kSignalGraceMs = 2500;
 
 // The list the window is going to open, read on a thread of its own while
 // the window is being built. The test for missing files is guessed from
