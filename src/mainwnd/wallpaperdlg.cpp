@@ -7,6 +7,7 @@
 #include "listui/quickfindindex.h"
 #include "mainwnd/windowplacement.h"
 #include "platform/desktop.h"
+#include "platform/endsignal.h"
 #include "platform/osinfo.h"
 #include "platform/paths.h"
 
@@ -88,9 +89,10 @@ bool CWallpaperDlg::OnInitDialog()
     CreateListFont();
     // 8., 9.
     LoadListFile();
-    // A signal while the list was read (its questions open) ends the
-    // program here; nothing of the half-read list is written.
-    if (m_Ending)
+    // A signal while the list was read (its questions open, or the read
+    // itself cut short) ends the program here; nothing of the half-read
+    // list is written.
+    if (m_Ending || platform::EndRequested())
         return false;
     // 10.
     UpdateTitle();
