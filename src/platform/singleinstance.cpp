@@ -286,12 +286,7 @@ void SingleInstance::OnNewConnection()
             s->deleteLater();
             continue;
         }
-        // A client that connects and says nothing is not kept.
-        QTimer::singleShot(kIdleMs, s, [s] {
-            s->abort();
-            s->deleteLater();
-        });
-        connect(s, &QLocalSocket::readyRead, this, [this, s] {
+        auto serve = [this, s] {
             if (!s->canReadLine()) {
                 if (s->bytesAvailable() > kMaxMessage) {
                     s->abort();
@@ -306,6 +301,20 @@ void SingleInstance::OnNewConnection()
             m_ReplyText = saved;
             s->flush();
             s->disconnectFromServer();
+        };
+        connect(s, &QLocalSocket::readyRead, this, serve);
+        // A client that connects and says nothing is not kept. One whose
+        // message came while the program was busy past the time is served.
+        QTimer::singleShot(kIdleMs, s, [s, serve] {
+            if (s->state() != QLocalSocket::ConnectedState)
+                return;
+            s->waitForReadyRead(0);
+            if (s->canReadLine()) {
+                serve();
+                return;
+            }
+            s->abort();
+            s->deleteLater();
         });
     }
 }
