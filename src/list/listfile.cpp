@@ -65,13 +65,15 @@ int Atoi(std::string_view s)
 
 enum class MissingMode { Ask, KeepAll, RemoveAll };
 
-// Whether a read is no longer wanted: its owner let it go, or the program
-// is ending. Long loops look at it every few thousand steps.
+// Whether a read of a file is no longer wanted: its owner let it go, or the
+// program is ending. Long loops look at it every few thousand steps; what
+// they leave unfinished is then thrown away whole. The default stops never.
 struct StopFlag {
     const std::atomic<bool>* own = nullptr;
+    bool atEnd = false;
     bool operator()() const
     {
-        return (own && own->load(std::memory_order_relaxed)) || platform::EndRequested();
+        return (own && own->load(std::memory_order_relaxed)) || (atEnd && platform::EndRequested());
     }
 };
 constexpr size_t kStopCheckEvery = 4096;
@@ -559,7 +561,7 @@ namespace {
 // says is no longer wanted ends early and gives CannotOpen. Only a regular
 // file is read: a FIFO, a device or a socket (or a link to one) is no list,
 // and is never opened in a way that could wait for it.
-LoadedListFile LoadListFile(const std::string& path, bool dontTest, StopFlag stop = {})
+LoadedListFile LoadListFile(const std::string& path, bool dontTest, StopFlag stop)
 {
     LoadedListFile loaded;
     FILE* f = platform::OpenRegularStream(path, &loaded.file);
@@ -606,8 +608,9 @@ ListReadAhead::ListReadAhead(std::string path, bool dontTest) : m_Work(std::make
     m_Work->path = std::move(path);
     m_Work->dontTest = dontTest;
     try {
-        m_Work->thread = std::thread(
-            [w = m_Work.get()] { w->loaded = LoadListFile(w->path, w->dontTest, {&w->stop}); });
+        m_Work->thread = std::thread([w = m_Work.get()] {
+            w->loaded = LoadListFile(w->path, w->dontTest, {&w->stop, true});
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the list is read when it is wanted.
     }
@@ -646,7 +649,7 @@ ListReadResult ReadListFile(CWallpaperList& list, const std::string& path, bool 
     }
     // A read that the end of the program cut short is not done again.
     if (!taken && !platform::EndRequested())
-        loaded = LoadListFile(path, dontTest);
+        loaded = LoadListFile(path, dontTest, {nullptr, true});
     if (loaded.result != ListReadResult::Read)
         return loaded.result;
     ListFiller(list, dontTest, hooks).Add(std::move(loaded.entries), std::move(loaded.exists));

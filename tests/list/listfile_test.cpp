@@ -1,5 +1,6 @@
 #include "list/listfile.h"
 #include "list/pathkey.h"
+#include "platform/endsignal.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "testenv.h"
@@ -321,6 +322,33 @@ TEST(ListFile, WhatIsNoRegularFileIsNoListAndIsNeverWaitedFor)
     struct stat st {};
     ASSERT_EQ(lstat(dir.file("fifo.wpr").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Once the program is asked to end, a list file is no longer read (ahead
+// or not): nothing of it is added. Text already in memory is still taken
+// whole.
+TEST(ListFile, AReadAfterTheEndSignalAddsNothingAndTextStillReadsWhole)
+{
+    testenv::TempDir dir;
+    std::string text = kV;
+    for (int i = 0; i < 20000; ++i)
+        text += "1 1 1 8 2 0 1 1 0 /p" + std::to_string(i) + ".bmp\r\n";
+    ASSERT_TRUE(testenv::WriteFile(dir.file("long.wpr"), text));
+    platform::RequestEnd();
+    for (const bool ahead : {false, true}) {
+        CWallpaperList list;
+        std::unique_ptr<ListReadAhead> readAhead;
+        if (ahead)
+            readAhead = std::make_unique<ListReadAhead>(dir.file("long.wpr"), true);
+        EXPECT_EQ(ReadListFile(list, dir.file("long.wpr"), true, {}, readAhead.get()),
+                  ListReadResult::CannotOpen);
+        EXPECT_EQ(list.GetCount(), 0);
+    }
+    EXPECT_EQ(ReadText(text).GetCount(), 20000);
+    platform::g_EndRequested = false;
+    CWallpaperList list;
+    EXPECT_EQ(ReadListFile(list, dir.file("long.wpr"), true), ListReadResult::Read);
+    EXPECT_EQ(list.GetCount(), 20000);
 }
 
 // A line whose path runs to 50 MB names no file: it is skipped like any
