@@ -223,12 +223,13 @@ int ChangeRun::Run(CommandLine cl)
         }
     }
     // Shown once the start-up is over, like the window's start-up messages.
-    if (notAList)
+    if (notAList && !platform::EndRequested())
         ShowWarning(QFile::decodeName(QByteArray::fromStdString(refused)) +
                         QStringLiteral(" is not a Tavrel 32 wallpaper list.\n\nTavrel 32 starts "
                                        "with an unnamed list and leaves that file as it is."),
                     true);
-    if (m_Settings.ChangeAtStartup) {
+    // After a signal nothing more is changed: the settings are saved and the run ends.
+    if (m_Settings.ChangeAtStartup && !platform::EndRequested()) {
         Advance(+1);
         m_Settings.Seconds = 0;
     }
