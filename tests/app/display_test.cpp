@@ -44,6 +44,7 @@ protected:
         key.WriteDword("ExitConfirmation", 0);
         // The random rotation marks what it showed: every change modifies the list.
         key.WriteDword("InSequence", 0);
+        key.WriteDword("ChangeAtStartup", 0);
         key.Flush();
         for (const char* name : {"red", "green", "blue"}) {
             const std::string path = home.path() + "/" + name + ".bmp";
