@@ -10,13 +10,13 @@
 #include "platform/atomicfile.h"
 #include "platform/desktop.h"
 #include "platform/desktopicons.h"
+#include "platform/endsignal.h"
 #include "platform/osinfo.h"
 #include "platform/screendepth.h"
 #include "platform/singleinstance.h"
 
 #include <QCoreApplication>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,26 +55,12 @@ constexpr const char* kToolkitOptions[] = {"-platform",
                                            "-qdebug",
                                            "-qmljsdebugger"};
 
-volatile sig_atomic_t g_Signalled = 0;
-
-void OnSignal(int)
-{
-    g_Signalled = 1;
-}
-
 // A signal during the change ends the run once the settings are saved, as
-// in the window, where it is handled by the event loop after the change.
+// in the window, where it is handled by the event loop after the change; a
+// change that is stuck does not hold the end up beyond the backstop.
 // Handlers, not a blocked mask: a child process started by a desktop back
 // end (swaybg) must stay killable.
-void CatchEndSignals(bool catchThem)
-{
-    struct sigaction sa {};
-    sa.sa_handler = catchThem ? OnSignal : SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGHUP, SIGINT})
-        sigaction(sig, &sa, nullptr);
-}
+constexpr int kSignalGraceMs = 2500;
 
 class ChangeRun {
 public:
@@ -145,7 +131,7 @@ int ChangeRun::Run(CommandLine cl)
     case platform::SingleInstance::Role::Primary:
         break;
     }
-    CatchEndSignals(true);
+    platform::CatchEndSignals(-1, kSignalGraceMs);
     platform::RemoveStaleTempFilesAtStart();
 
     // The values the window holds before its settings are read.
@@ -200,7 +186,8 @@ int ChangeRun::Run(CommandLine cl)
             }
         }
     }
-    if (m_Settings.ChangeAtStartup) {
+    // After a signal nothing more is changed: the settings are saved and the run ends.
+    if (m_Settings.ChangeAtStartup && !platform::EndRequested()) {
         Advance(+1);
         m_Settings.Seconds = 0;
     }
@@ -212,7 +199,7 @@ int ChangeRun::Run(CommandLine cl)
     std::string error;
     if (!::SaveSettings(m_Settings, extras, &error))
         std::fprintf(stderr, "tavrel32: the settings could not be saved: %s\n", error.c_str());
-    if (g_Signalled)
+    if (platform::EndRequested())
         return 0;
     return m_Failed ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/atomicfile.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
+#include "platform/regularfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,14 +29,12 @@ const char kErrorCaption[] = "ERROR";
 // wallpaper; the desktop back end decodes it for real.
 bool LooksLikeCompleteBmp(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const int fd = platform::OpenRegularFile(path, &st);
     if (fd < 0)
         return false;
-    struct stat st {};
     uint8_t head[kBmpHeadBytes] = {};
-    ssize_t got = -1;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        got = pread(fd, head, sizeof head, 0);
+    const ssize_t got = pread(fd, head, sizeof head, 0);
     close(fd);
     if (got <= 0)
         return false;

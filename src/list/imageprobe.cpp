@@ -3,6 +3,7 @@
 #include "image/bmpheader.h"
 #include "image/imagelib.h"
 #include "image/jpeg.h"
+#include "platform/regularfile.h"
 
 #include <climits>
 #include <cstdio>
@@ -67,7 +68,7 @@ ImageFacts ProbeImageFile(const std::string& path)
     if (path.empty())
         return facts;
 
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (FILE* f = platform::OpenRegularStream(path)) {
         uint8_t header[kBmpHeadBytes];
         size_t n = std::fread(header, 1, sizeof header, f);
         std::fclose(f);

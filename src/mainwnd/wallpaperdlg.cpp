@@ -7,6 +7,7 @@
 #include "listui/quickfindindex.h"
 #include "mainwnd/windowplacement.h"
 #include "platform/desktop.h"
+#include "platform/endsignal.h"
 #include "platform/osinfo.h"
 #include "platform/paths.h"
 
@@ -88,9 +89,10 @@ bool CWallpaperDlg::OnInitDialog()
     CreateListFont();
     // 8., 9.
     LoadListFile();
-    // A signal while the list was read (its questions open) ends the
-    // program here; nothing of the half-read list is written.
-    if (m_Ending)
+    // A signal while the list was read (its questions open, or the read
+    // itself cut short) ends the program here; nothing of the half-read
+    // list is written.
+    if (m_Ending || platform::EndRequested())
         return false;
     // 10.
     UpdateTitle();
@@ -386,4 +388,15 @@ void CWallpaperDlg::EndOnSignal()
         RemoveTrayIcon();
     m_ExitCode = 0;
     done(QDialog::Accepted);
+}
+
+void CWallpaperDlg::SaveAtDisplayLoss()
+{
+    // A signal before has saved already.
+    if (m_Ending)
+        return;
+    m_Ending = true;
+    if (m_StartupDone && !m_ChangeAndExit)
+        SaveListOrKeepCopy();
+    SaveSettings();
 }

@@ -343,6 +343,9 @@ public:
     // settings are saved and the window ends; nothing is asked. During
     // start-up only the settings are saved: the list is left as it is on disk.
     void EndOnSignal();
+    // The display went away and the process ends with it, from inside the
+    // toolkit: what EndOnSignal saves is saved, and no widget is touched.
+    void SaveAtDisplayLoss();
     // Cancels the open modal dialogs, message boxes and menus.
     void CloseModalDialogs();
 

@@ -4,6 +4,7 @@
 #include "image/imagelib.h"
 #include "image/jpeg.h"
 #include "list/imageprobe.h"
+#include "platform/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ uint32_t Le32(const uint8_t* p)
 // huge one, is refused before it is read into memory.
 bool PlausibleBmp(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenRegularFile(path);
     if (fd < 0)
         return false;
     uint8_t h[26] = {};
@@ -102,7 +103,7 @@ enum class Sampled { Done, Damaged, NotHandled };
 // Other kinds are left to the full reader.
 Sampled SampleBmp(const std::string& path, QSize frame, Thumbnail* t)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenRegularFile(path);
     if (fd < 0)
         return Sampled::NotHandled;
     struct Closer {

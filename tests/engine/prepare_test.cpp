@@ -191,11 +191,16 @@ TEST_F(PrepareTest, UnusableFilesLeaveTheDesktopAsItWas)
         const struct {
             const char* name;
             std::optional<std::string> bytes; // nothing: the file is missing
+            // Instead of bytes: "fifo" (no writer: an open that waits would
+            // hang the change) or "zero" (a link to /dev/zero, endless).
+            const char* special = nullptr;
         } damages[] = {
             {"missing", std::nullopt},
             {"empty", std::string()},
             {"truncated", good.substr(0, std::min<size_t>(good.size() / 2, 100))},
             {"not an image", std::string("just some text, not a picture\n")},
+            {"a FIFO", std::nullopt, "fifo"},
+            {"a link to /dev/zero", std::nullopt, "zero"},
         };
         for (const auto& d : damages) {
             for (const bool readsMemory : {false, true}) {
@@ -206,6 +211,12 @@ TEST_F(PrepareTest, UnusableFilesLeaveTheDesktopAsItWas)
                 std::filesystem::remove(path);
                 if (d.bytes) {
                     ASSERT_TRUE(testenv::WriteFile(path, *d.bytes));
+                }
+                if (d.special && std::string(d.special) == "fifo") {
+                    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+                }
+                if (d.special && std::string(d.special) == "zero") {
+                    ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
                 }
                 ASSERT_TRUE(testenv::WriteFile(DataFile(kTempName), "the picture on screen"));
                 SetCurrentWallpaperSource("/on/screen.jpg");
