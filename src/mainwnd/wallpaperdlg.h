@@ -23,6 +23,7 @@ class QLabel;
 class QFrame;
 class QTimer;
 class CClientArea;
+class CMenuAltKeyFilter;
 class CPathLabel;
 class CToolbarButton;
 class CWallpaperListBox;
@@ -146,6 +147,7 @@ private:
     // The rotation's linear congruential generator.
     uint32_t m_RandomState = 1;
     int m_OpenMenus = 0;
+    CMenuAltKeyFilter* m_MenuAltKeys = nullptr;
 
     // ---- list box and menus (listui/listbox.cpp, listui/menus.cpp) ----
 public:

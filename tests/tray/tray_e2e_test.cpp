@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QMenuBar>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -298,6 +299,44 @@ TEST_F(TrayE2E, WinXAndWinPWorkWhileUseWinKeysIsOn)
     const std::string after = Current();
     ASSERT_TRUE(m_X->Xdotool({"key", "super+p"}));
     EXPECT_TRUE(WaitFor([&] { return Current() != after; }));
+}
+
+TEST_F(TrayE2E, AHotKeyInAnOpenMenuChangesNothingButRestartsTheCountdown)
+{
+    START_OR_SKIP();
+    CWallpaperDlg& dlg = Dialog();
+    auto* bar = dlg.findChild<QMenuBar*>(QStringLiteral("menuBar"));
+    auto* file = dlg.findChild<QMenu*>(QStringLiteral("fileMenu"));
+    ASSERT_TRUE(bar && file);
+    ASSERT_TRUE(WaitFor([&] { return dlg.isActiveWindow(); }));
+    QTest::qWait(200);
+    const QPoint title = bar->mapToGlobal(bar->actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(m_X->Xdotool(
+        {"mousemove", std::to_string(title.x()), std::to_string(title.y()), "click", "1"}));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activePopupWidget() == file; }));
+    const std::string before = Current();
+    // Whichever key goes down first: Alt is part of the combination.
+    const std::vector<std::vector<std::string>> presses = {
+        {"key", "ctrl+alt+p"},
+        {"key", "ctrl+alt+x"},
+        {"keydown", "alt", "keydown", "ctrl", "key", "x", "keyup", "ctrl", "keyup", "alt"},
+        {"keydown", "ctrl", "keydown", "alt", "key", "p", "keyup", "alt", "keyup", "ctrl"},
+    };
+    for (const auto& keys : presses) {
+        dlg.Settings().Seconds = 100;
+        ASSERT_TRUE(m_X->Xdotool(keys));
+        EXPECT_TRUE(WaitFor([&] { return dlg.Settings().Seconds < 5; }, 2000)) << keys[1];
+        QTest::qWait(200);
+        EXPECT_EQ(Current(), before) << keys[1];
+        EXPECT_EQ(QApplication::activePopupWidget(), file) << keys[1];
+        EXPECT_TRUE(dlg.m_InMenuLoop);
+    }
+    // Alt on its own still closes the menu, and the hot keys change again.
+    ASSERT_TRUE(m_X->Xdotool({"key", "alt"}));
+    ASSERT_TRUE(WaitFor([&] { return !file->isVisible(); }, 2000));
+    EXPECT_FALSE(dlg.m_InMenuLoop);
+    ASSERT_TRUE(m_X->Xdotool({"key", "ctrl+alt+x"}));
+    EXPECT_TRUE(WaitFor([&] { return Current() != before; }));
 }
 
 TEST_F(TrayE2E, ACombinationAnotherClientHoldsDoesNotStopTheProgram)
