@@ -4,6 +4,7 @@
 #include "platform/osinfo.h"
 #include "platform/windowstate.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -237,18 +238,40 @@ void CWallpaperDlg::AddTrayIcon()
         m_TrayIcon = new QSystemTrayIcon(m_Icon, this);
         m_TrayIcon->setObjectName(QStringLiteral("trayIcon"));
         m_TrayIcon->setContextMenu(m_TrayMenu);
-        connect(m_TrayIcon, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    // A single click does nothing. The restore is posted: it removes
-                    // the icon whose event handler is still running.
-                    if (reason == QSystemTrayIcon::DoubleClick)
-                        PostCommand(cmd::RestoreWindow);
-                });
+        connect(m_TrayIcon, &QSystemTrayIcon::activated, this, &CWallpaperDlg::OnTrayActivated);
     }
     m_TrayIcon->setToolTip(TrayTipText(m_CurrentWallpaperName));
     if (!m_TrayIconShown)
         m_TrayIcon->show();
     m_TrayIconShown = true;
+}
+
+void CWallpaperDlg::OnTrayActivated(int reason)
+{
+    // A single click does nothing. The restore is posted: it removes the
+    // icon whose event handler is still running.
+    if (reason == QSystemTrayIcon::DoubleClick) {
+        m_TrayActivation.invalidate();
+        PostCommand(cmd::RestoreWindow);
+        return;
+    }
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    // A StatusNotifierItem host (Plasma, AppIndicator hosts, waybar) never
+    // sends a double-click: it activates the icon once per press, so a
+    // double-click comes as two or three activations. Two of them within the
+    // double-click time are the double-click. Our own XEmbed icon reports a
+    // real double-click, and its single activation comes from a press on it,
+    // with the button still down: that one is no host's.
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+        return;
+    if (m_TrayActivation.isValid() &&
+        m_TrayActivation.elapsed() <= QApplication::doubleClickInterval()) {
+        m_TrayActivation.invalidate();
+        PostCommand(cmd::RestoreWindow);
+        return;
+    }
+    m_TrayActivation.start();
 }
 
 void CWallpaperDlg::UpdateTrayTip()

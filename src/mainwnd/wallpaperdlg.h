@@ -234,11 +234,17 @@ private:
     // Before the Preferences sheet, so its fields can take the keys.
     void UnregisterHotKeys();
     void OnHotKey(int id);
+    // A click, double-click or host activation of the tray icon (a
+    // QSystemTrayIcon::ActivationReason).
+    void OnTrayActivated(int reason);
     void ApplyDesktopIconsAtStart();
     void OnHideDesktopIcons();
     void OnClearWallpaper();
     void OnSetAsDefaultWallpaper();
     QSystemTrayIcon* m_TrayIcon = nullptr;
+    // The last single activation from a StatusNotifierItem host, while it may
+    // still become a double-click.
+    QElapsedTimer m_TrayActivation;
     QMenu* m_TrayMenu = nullptr;
     platform::GlobalHotKeys* m_HotKeys = nullptr;
 

@@ -8,14 +8,22 @@
 #include "listui/wallpaperlistbox.h"
 #include "mainwnd/wallpaperdlg.h"
 #include "platform/registry.h"
+#include "privatebus.h"
 #include "xsession.h"
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTest>
+
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +39,9 @@ constexpr uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff;
 struct StartOptions {
     bool windowManager = true;
     bool trayHost = true;
+    // A StatusNotifierItem host (status-notifier-watcher and
+    // gtk-sni-tray-standalone) on a private session bus instead of trayer.
+    bool statusNotifierHost = false;
     std::function<void(CRegistryKey&)> settings = nullptr;
     // Runs after the X server is there and before the window starts.
     std::function<void(XSession&)> beforeStart = nullptr;
@@ -43,9 +54,16 @@ protected:
         testenv::XServer::Options o;
         o.windowManager = setup.windowManager;
         o.trayHost = setup.trayHost;
+        o.width = setup.statusNotifierHost ? 640 : o.width;
+        o.height = setup.statusNotifierHost ? 480 : o.height;
+        // The bus before the toolkit, which asks it once whether a host is there.
+        if (setup.statusNotifierHost)
+            m_Bus = std::make_unique<traytest::PrivateBus>();
         m_X = std::make_unique<XSession>(o);
         if (!m_X->Ok())
             return false;
+        if (setup.statusNotifierHost)
+            StartStatusNotifierHost();
         setenv("TAVREL32_DESKTOP_ICONS", "x11", 1);
         unsetenv("TAVREL32_HOTKEYS");
         const std::string dir = m_X->Home();
@@ -88,7 +106,66 @@ protected:
     void TearDown() override
     {
         m_Dlg.reset();
+        for (auto it = m_Helpers.rbegin(); it != m_Helpers.rend(); ++it) {
+            kill(*it, SIGTERM);
+            waitpid(*it, nullptr, 0);
+        }
         m_X.reset();
+        m_Bus.reset();
+    }
+
+    void StartStatusNotifierHost()
+    {
+        m_Helpers.push_back(testenv::StartProcess({"status-notifier-watcher"}, true));
+        testenv::WaitUntil(
+            [] {
+                return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                    QStringLiteral("org.kde.StatusNotifierWatcher"));
+            },
+            5000);
+        m_Helpers.push_back(testenv::StartProcess({"gtk-sni-tray-standalone", "--bottom"}, true));
+        m_HostReady = testenv::WaitUntil(
+            [&] {
+                QDBusInterface w(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                 QStringLiteral("/StatusNotifierWatcher"),
+                                 QStringLiteral("org.kde.StatusNotifierWatcher"));
+                return w.property("IsStatusNotifierHostRegistered").toBool();
+            },
+            10000);
+    }
+    QStringList RegisteredItems()
+    {
+        QDBusInterface w(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                         QStringLiteral("/StatusNotifierWatcher"),
+                         QStringLiteral("org.kde.StatusNotifierWatcher"));
+        return w.property("RegisteredStatusNotifierItems").toStringList();
+    }
+    // The host's bar along the bottom, in root coordinates (the widest of
+    // its windows).
+    QRect HostBar()
+    {
+        std::string out;
+        testenv::RunCommand({"xdotool", "search", "--class", "gtk-sni-tray-standalone",
+                             "getwindowgeometry", "--shell", "%@"},
+                            &out);
+        QRect best, current;
+        for (const QString& line : QString::fromStdString(out).split(QLatin1Char('\n'))) {
+            const QString value = line.section(QLatin1Char('='), 1);
+            if (line.startsWith(QLatin1String("WINDOW=")))
+                current = QRect();
+            else if (line.startsWith(QLatin1String("X=")))
+                current.moveLeft(value.toInt());
+            else if (line.startsWith(QLatin1String("Y=")))
+                current.moveTop(value.toInt());
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                current.setWidth(value.toInt());
+            else if (line.startsWith(QLatin1String("HEIGHT="))) {
+                current.setHeight(value.toInt());
+                if (current.width() > best.width())
+                    best = current;
+            }
+        }
+        return best;
     }
 
     QSystemTrayIcon* TrayIcon()
@@ -129,7 +206,10 @@ protected:
         return rows;
     }
 
+    std::unique_ptr<traytest::PrivateBus> m_Bus;
     std::unique_ptr<XSession> m_X;
+    std::vector<pid_t> m_Helpers;
+    bool m_HostReady = false;
     std::unique_ptr<CWallpaperDlg> m_Dlg;
     CommandLine m_CommandLine;
     std::vector<std::string> m_Pictures;
@@ -202,6 +282,56 @@ TEST_F(TrayE2E, ASingleClickDoesNothingAndADoubleClickRestores)
 
     ASSERT_TRUE(ClickIcon(1, 2));
     EXPECT_TRUE(WaitFor([&] { return dlg.isVisible() && !TrayIcon()->isVisible(); }));
+}
+
+TEST_F(TrayE2E, OnAStatusNotifierHostTwoActivationsAreTheDoubleClick)
+{
+    START_OR_SKIP({.trayHost = false, .statusNotifierHost = true});
+    ASSERT_TRUE(m_HostReady) << "status-notifier-watcher and gtk-sni-tray-standalone "
+                                "(tools/install-deps.sh test)";
+    CWallpaperDlg& dlg = Dialog();
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    dlg.OnCommand(cmd::MinimizeHandling);
+    ASSERT_TRUE(WaitFor([&] { return InTray(); }));
+    // Our icon is the host's item, not an embedded window.
+    ASSERT_TRUE(WaitFor([&] { return !RegisteredItems().isEmpty(); }));
+    QTest::qWait(500);
+    const QRect bar = HostBar();
+    ASSERT_FALSE(bar.isEmpty());
+    // The host lays its items out from the left.
+    const QPoint icon(bar.left() + 12, bar.center().y());
+    // xdotool runs beside the event loop: the host's activations reach the
+    // window as they are made, not all at once after the clicks.
+    auto click = [&](int clicks) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(icon.x()),
+                       QString::number(icon.y()), QStringLiteral("click"),
+                       QStringLiteral("--repeat"), QString::number(clicks),
+                       QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+        return xdotool.waitForStarted() &&
+               WaitFor([&] { return xdotool.state() == QProcess::NotRunning; }) &&
+               xdotool.exitCode() == 0;
+    };
+    // One click, and two clicks further apart than the double-click time.
+    ASSERT_TRUE(click(1));
+    EXPECT_FALSE(WaitFor([&] { return dlg.isVisible(); }, 800));
+    ASSERT_TRUE(click(1));
+    EXPECT_FALSE(
+        WaitFor([&] { return dlg.isVisible(); }, QApplication::doubleClickInterval() + 300));
+    ASSERT_TRUE(click(1));
+    EXPECT_FALSE(WaitFor([&] { return dlg.isVisible(); }, 800));
+    EXPECT_TRUE(InTray());
+
+    ASSERT_TRUE(click(2));
+    EXPECT_TRUE(WaitFor([&] { return dlg.isVisible() && !TrayIcon()->isVisible(); }));
+
+    // And again after the next minimize.
+    dlg.OnCommand(cmd::MinimizeHandling);
+    ASSERT_TRUE(WaitFor([&] { return InTray(); }));
+    QTest::qWait(500);
+    ASSERT_TRUE(click(2));
+    EXPECT_TRUE(WaitFor([&] { return dlg.isVisible(); }));
 }
 
 TEST_F(TrayE2E, TheTrayMenuSaysResumeWhileSuspendedAndRunsTheChosenCommand)
