@@ -109,6 +109,26 @@ void CWallpaperDlg::ShowAtStart()
         setAttribute(Qt::WA_ShowWithoutActivating);
     show();
     setAttribute(Qt::WA_ShowWithoutActivating, false);
+    WatchFirstMap(0);
+}
+
+void CWallpaperDlg::WatchFirstMap(int check)
+{
+    // At login the window manager starts at the same moment as we do, and
+    // one that is still setting up can drop our map request: the window
+    // would stay unmapped, unseen and out of the taskbar. Until a window
+    // manager has taken the window on (or it is mapped without one, to be
+    // taken on when one comes), the map is asked for again now and then.
+    constexpr int kChecks = 60;
+    QTimer::singleShot(check == 0 ? 500 : 1000, this, [this, check] {
+        if (m_Ending || m_ShowState == ShowState::InTray || !isVisible())
+            return;
+        if (platform::GetWmState(windowHandle()) != platform::WmState::Withdrawn)
+            return;
+        platform::MapIfLost(windowHandle());
+        if (check + 1 < kChecks)
+            WatchFirstMap(check + 1);
+    });
 }
 
 void CWallpaperDlg::OnWindowStateChanged(Qt::WindowStates oldState)
@@ -158,9 +178,11 @@ void CWallpaperDlg::OnMinimizeHandling()
         m_MinimizeChecks = 0;
         return;
     }
-    if (wm == platform::WmState::Withdrawn && m_MinimizeChecks < 30) {
+    // Often at first; a window manager that starts after us (at login) is
+    // waited for once a second, for a minute.
+    if (wm == platform::WmState::Withdrawn && m_MinimizeChecks < 30 + 57) {
         ++m_MinimizeChecks;
-        QTimer::singleShot(100, this, [this] {
+        QTimer::singleShot(m_MinimizeChecks <= 30 ? 100 : 1000, this, [this] {
             if (m_ShowState == ShowState::Minimized)
                 OnMinimizeHandling();
         });

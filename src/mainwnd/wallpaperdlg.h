@@ -357,6 +357,9 @@ public:
 private:
     void OnWindowStateChanged(Qt::WindowStates oldState);
     bool TrayUsable() const;
+    // Until a window manager has the window after its first show: its map
+    // asked for again where it was lost.
+    void WatchFirstMap(int check);
     // Saves the modified named list without a message box; when it cannot
     // be saved, writes the entries to a sibling file and says so on stderr.
     void SaveListOrKeepCopy();
