@@ -11,6 +11,7 @@
 #include "prefs/prefpages.h"
 #include "prefs/updownedit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QLabel>
