@@ -11,7 +11,6 @@
 #include "prefs/prefpages.h"
 #include "prefs/updownedit.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QLabel>
