@@ -15,7 +15,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -28,6 +29,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+
+// Qt keeps what it learnt of the StatusNotifierWatcher, when it chose its
+// tray, in a cache of the session bus connection that outlives main(): not
+// a leak of ours for the address sanitizer's leak check to report. Its
+// short stacks name only the D-Bus library.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6DBus.so\n";
+}
 
 using traytest::WaitFor;
 using traytest::XSession;
@@ -125,20 +135,24 @@ protected:
             5000);
         m_Helpers.push_back(testenv::StartProcess({"gtk-sni-tray-standalone", "--bottom"}, true));
         m_HostReady = testenv::WaitUntil(
-            [&] {
-                QDBusInterface w(QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                 QStringLiteral("/StatusNotifierWatcher"),
-                                 QStringLiteral("org.kde.StatusNotifierWatcher"));
-                return w.property("IsStatusNotifierHostRegistered").toBool();
-            },
-            10000);
+            [&] { return WatcherProperty("IsStatusNotifierHostRegistered").toBool(); }, 10000);
+    }
+    // A property of the watcher, read without introspecting it.
+    static QVariant WatcherProperty(const char* name)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("/StatusNotifierWatcher"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierWatcher") << QString::fromLatin1(name);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 2000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant();
     }
     QStringList RegisteredItems()
     {
-        QDBusInterface w(QStringLiteral("org.kde.StatusNotifierWatcher"),
-                         QStringLiteral("/StatusNotifierWatcher"),
-                         QStringLiteral("org.kde.StatusNotifierWatcher"));
-        return w.property("RegisteredStatusNotifierItems").toStringList();
+        return WatcherProperty("RegisteredStatusNotifierItems").toStringList();
     }
     // The host's bar along the bottom, in root coordinates (the widest of
     // its windows).
