@@ -17,7 +17,7 @@ run_pkgs=(
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xdotool trayer xfconf
+  xdotool trayer xfconf haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
   pcmanfm pcmanfm-qt caja nemo xfdesktop4 gnome-settings-daemon-common gsettings-desktop-schemas
   xfwm4
   libjpeg-turbo-progs feh hyperfine xwallpaper python3

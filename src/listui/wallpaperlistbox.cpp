@@ -12,6 +12,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <optional>
 
 void CWallpaperListModel::Reset(CWallpaperList* list, std::vector<int> marked, bool fullPath)
 {
@@ -235,6 +236,13 @@ void CWallpaperListBox::SetAnchorAndCaret(int anchor, int caret)
     SetCaretRow(caret);
 }
 
+void CWallpaperListBox::CaretToSelection()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (!rows.empty())
+        SetAnchorAndCaret(rows.front(), rows.front());
+}
+
 QItemSelectionModel::SelectionFlags CWallpaperListBox::selectionCommand(const QModelIndex& index,
                                                                         const QEvent* event) const
 {
@@ -293,6 +301,30 @@ void CWallpaperListBox::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
+std::optional<QAbstractItemView::CursorAction> CWallpaperListBox::CaretMove(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        return QAbstractItemView::MoveUp;
+    case Qt::Key_Down:
+        return QAbstractItemView::MoveDown;
+    case Qt::Key_Left:
+        return QAbstractItemView::MoveLeft;
+    case Qt::Key_Right:
+        return QAbstractItemView::MoveRight;
+    case Qt::Key_Home:
+        return QAbstractItemView::MoveHome;
+    case Qt::Key_End:
+        return QAbstractItemView::MoveEnd;
+    case Qt::Key_PageUp:
+        return QAbstractItemView::MovePageUp;
+    case Qt::Key_PageDown:
+        return QAbstractItemView::MovePageDown;
+    default:
+        return std::nullopt;
+    }
+}
+
 void CWallpaperListBox::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
@@ -304,6 +336,21 @@ void CWallpaperListBox::keyPressEvent(QKeyEvent* event)
         Q_EMIT characterTyped(text);
         event->accept();
         return;
+    }
+    // The view ignores a move onto the row the caret is on already; a list
+    // box selects the key's target all the same, so Home on row 0 makes row 0
+    // the only selected row. Shift and Ctrl keep the view's own handling.
+    const std::optional<CursorAction> move = CaretMove(event->key());
+    if (move && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
+        const QModelIndex target = moveCursor(*move, event->modifiers());
+        if (target.isValid() && target == currentIndex()) {
+            m_PlainMove = true;
+            setCurrentIndex(target);
+            m_PlainMove = false;
+            scrollTo(target);
+            event->accept();
+            return;
+        }
     }
     QListView::keyPressEvent(event);
 }

@@ -4,13 +4,13 @@
 #include "engine/applier.h"
 #include "listui/wallpaperlistbox.h"
 #include "mainwnd/clientarea.h"
+#include "mainwnd/menualtkey.h"
 #include "mainwnd/pathlabel.h"
 #include "mainwnd/toolbarbutton.h"
 #include "platform/desktop.h"
 #include "platform/osinfo.h"
 
 #include <QEvent>
-#include <QWindowStateChangeEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include <functional>
 
@@ -342,6 +343,12 @@ void CWallpaperDlg::OnClientRButtonUp(QPoint pos)
 
 void CWallpaperDlg::WatchMenuLoop(QMenu* menu)
 {
+    // A hot key pressed in an open menu must find it open: the hot keys'
+    // key grab reads the keys the menu holds, but the toolkit would close
+    // the menu on the combination's Alt.
+    if (!m_MenuAltKeys)
+        m_MenuAltKeys = new CMenuAltKeyFilter(this);
+    menu->installEventFilter(m_MenuAltKeys);
     connect(menu, &QMenu::aboutToShow, this, [this] {
         if (m_OpenMenus++ == 0)
             OnEnterMenuLoop();

@@ -5,6 +5,7 @@
 #include "engine/applier.h"
 #include "list/listfile.h"
 #include "listui/quickfindindex.h"
+#include "mainwnd/dialogplacement.h"
 #include "mainwnd/windowplacement.h"
 #include "platform/desktop.h"
 #include "platform/endsignal.h"
@@ -60,6 +61,7 @@ CWallpaperDlg::CWallpaperDlg(const CommandLine& commandLine, int startShowState,
     for (int size : {16, 22, 32, 48, 256})
         m_Icon.addFile(QStringLiteral(":/icons/tavrel32-%1.png").arg(size));
     resize(372, 254);
+    new CDialogPlacement(this);
     BuildMenuBar();
     CreateControls();
 }

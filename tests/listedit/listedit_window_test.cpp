@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 
 #include "platform/registry.h"
@@ -298,6 +299,37 @@ TEST_F(ListWindow, RemoveSelectsTheRowAtTheFirstRemovedIndex)
     Run(cmd::ButtonRemove, none);
     EXPECT_EQ(Order(), "1 2 3 5 6 8 9");
     EXPECT_EQ(Selected(), std::vector<int>{0});
+}
+
+TEST_F(ListWindow, TheKeysGoOnFromTheRowRemoveSelected)
+{
+    auto* box = m_Dlg->m_ListBox;
+    box->setFocus();
+    // The caret stood on row 0 while the last rows were removed: Home must
+    // still select row 0, and Up goes on from the new selection.
+    Numbered(10);
+    Select({7, 8, 9});
+    box->SetCaretRow(0);
+    ModalAnswerer none;
+    Run(cmd::RemoveFiles, none);
+    ASSERT_EQ(Selected(), std::vector<int>{6});
+    EXPECT_EQ(box->CaretRow(), 6);
+    QTest::keyClick(box, Qt::Key_Up);
+    EXPECT_EQ(Selected(), std::vector<int>{5});
+    QTest::keyClick(box, Qt::Key_Home);
+    EXPECT_EQ(Selected(), std::vector<int>{0});
+
+    // The caret stood on a row past the new end.
+    Numbered(10);
+    Select({0, 4, 9});
+    box->SetCaretRow(9);
+    Run(cmd::RemoveFiles, none);
+    ASSERT_EQ(Selected(), std::vector<int>{0});
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(Selected(), std::vector<int>{1});
+    // Shift extends from the selected row, not from the old caret.
+    QTest::keyClick(box, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2}));
 }
 
 TEST_F(ListWindow, DeleteMovesFilesToTheTrashAfterAsking)
