@@ -15,7 +15,17 @@ enum ImageLibType : int {
     kImageGif = 2,
     kImageXpm = 3,
     kImagePng = 4,
+    // Decoded through picture.h, never by CImageObject.
+    kImageWebp = 5,
+    kImageSvg = 6,
+    kImageAvif = 7,
+    kImageJxl = 8,
+    kImageHeif = 9,
 };
+
+// The colour transparent PNG pixels get when the caller names none
+// (0x00RRGGBB).
+constexpr uint32_t kImageDefaultBackground = 0x1f7fff;
 
 // A picture whose width x height passes this many pixels is treated as
 // unreadable by every decoder, so no file can exhaust memory.
@@ -43,7 +53,8 @@ uint64_t GetImagePixelLimit();
 //   are cut to their high byte. Transparency (alpha or tRNS) is composited
 //   over red 31, green 127, blue 255 at gamma 1.0: in the palette of a
 //   palette image, and by turning a transparent gray image into 24 bpp, since
-//   the background is not a gray.
+//   the background is not a gray. SetBackground() names another colour for
+//   both formats: the GIF's transparent index then gets that colour.
 class CImageObject {
 public:
     CImageObject() = default;
@@ -53,6 +64,14 @@ public:
     // A failed load leaves the object empty.
     int Load(const std::string& path, int type);
     int LoadFromMemory(const uint8_t* data, size_t size, int type);
+
+    // The colour (0x00RRGGBB) transparent pixels of the next loads are
+    // composed over, instead of each format's own default.
+    void SetBackground(uint32_t rgb)
+    {
+        m_Background = rgb;
+        m_HasBackground = true;
+    }
 
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
@@ -75,5 +94,7 @@ private:
     int m_Depth = 0;
     std::vector<uint32_t> m_Palette;
     std::vector<uint8_t> m_Pixels;
+    uint32_t m_Background = kImageDefaultBackground;
+    bool m_HasBackground = false;
     friend struct ImageLoaderAccess;
 };
