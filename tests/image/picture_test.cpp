@@ -225,3 +225,294 @@ TEST_F(PictureFormats, ConvertLikeTheirReferenceDecoders)
 }
 
 } // namespace
+
+namespace {
+
+// Opaque and transparent drawings, at their own size and stretched to a
+// screen, against rsvg-convert drawing the same on the same colour.
+TEST_F(PictureFormats, SvgDrawnAsRsvgConvertDrawsIt)
+{
+    struct SvgCase {
+        const char* name;
+        bool transparent;
+        bool fillScreen;
+        bool gzipped;
+    } cases[] = {
+        {"own-size", false, false, false},   {"stretched", false, true, false},
+        {"transparent", true, false, false}, {"transparent-stretched", true, true, false},
+        {"svgz", true, false, true},
+    };
+    const uint32_t bg = 0x2a8c3e;
+    for (const SvgCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = Svg(40, 30, c.transparent);
+        const std::string plain = m_Dir.file(std::string(c.name) + ".svg");
+        testenv::WriteFile(plain, text);
+        std::string file = plain;
+        if (c.gzipped) {
+            file = plain + "z";
+            gzFile z = gzopen(file.c_str(), "wb");
+            gzwrite(z, text.data(), unsigned(text.size()));
+            gzclose(z);
+        }
+        const std::string ref = plain + ".ref.png";
+        const std::string size = c.fillScreen ? " -w 97 -h 61" : "";
+        ASSERT_TRUE(Shell("rsvg-convert" + size + " -b '" + Hex(bg) + "' " + plain + " -o " + ref));
+        const std::optional<Rgba> expected = ReadPng(ref);
+        ASSERT_TRUE(expected);
+
+        PictureOptions o;
+        o.background = bg;
+        o.screenWidth = 97;
+        o.screenHeight = 61;
+        o.fillScreen = c.fillScreen;
+        const std::string bmp = plain + ".bmp";
+        ASSERT_EQ(ConvertPictureToBmp(file, bmp, kImageSvg, o), 1);
+        const std::optional<BmpPixels> ours = ReadBmpFile(bmp);
+        ASSERT_TRUE(ours);
+        ASSERT_EQ(ours->width, expected->width);
+        ASSERT_EQ(ours->height, expected->height);
+        EXPECT_EQ(Difference(ours->argb, expected->pixels, ours->width), "");
+
+        const ImageFacts facts = ProbeImageFile(file);
+        EXPECT_EQ(facts.imageType, kImageTypeSvg);
+        EXPECT_EQ(facts.width, 40);
+        EXPECT_EQ(facts.height, 30);
+        EXPECT_EQ(facts.size, 3600);
+    }
+}
+
+TEST_F(PictureFormats, SvgSizes)
+{
+    struct SizeCase {
+        const char* name;
+        std::string dims; // the root's size attributes, besides its viewBox
+        bool viewBox;
+        int probedW, probedH; // -1: unknown
+        int drawnW, drawnH;   // at its own size on a 97 x 61 screen
+    } cases[] = {
+        {"width-height", "width=\"40\" height=\"30\"", true, 40, 30, 40, 30},
+        {"units", "width=\"20mm\" height=\"1in\"", true, 76, 96, 76, 96},
+        {"viewbox-only", "", true, 40, 30, 40, 30},
+        {"percent", "width=\"100%\" height=\"100%\"", true, 40, 30, 40, 30},
+        {"no-size", "", false, -1, -1, 97, 61},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = m_Dir.file(std::string(c.name) + ".svg");
+        testenv::WriteFile(file, "<svg xmlns=\"http://www.w3.org/2000/svg\" " + c.dims +
+                                     (c.viewBox ? " viewBox=\"0 0 40 30\"" : "") +
+                                     "><rect width=\"10\" height=\"10\" fill=\"red\"/></svg>");
+        const ImageFacts facts = ProbeImageFile(file);
+        EXPECT_EQ(facts.imageType, kImageTypeSvg);
+        EXPECT_EQ(facts.width, c.probedW);
+        EXPECT_EQ(facts.height, c.probedH);
+        EXPECT_EQ(facts.size, c.probedW < 0 ? -1 : 3 * c.probedW * c.probedH);
+        PictureOptions o;
+        o.screenWidth = 97;
+        o.screenHeight = 61;
+        ASSERT_EQ(ConvertPictureToBmp(file, file + ".bmp", kImageSvg, o), 1);
+        const std::optional<BmpPixels> ours = ReadBmpFile(file + ".bmp");
+        ASSERT_TRUE(ours);
+        EXPECT_EQ(ours->width, c.drawnW);
+        EXPECT_EQ(ours->height, c.drawnH);
+    }
+    // A drawing larger than the pixel limit is drawn smaller, keeping its
+    // shape, instead of being refused.
+    const std::string big = m_Dir.file("big.svg");
+    testenv::WriteFile(big, Svg(4000, 3000, false));
+    SetImagePixelLimit(600);
+    ASSERT_EQ(ConvertPictureToBmp(big, big + ".bmp", kImageSvg, {}), 1);
+    const std::optional<BmpPixels> small = ReadBmpFile(big + ".bmp");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width, 28);
+    EXPECT_EQ(small->height, 21);
+}
+
+// Nothing an SVG names is loaded: not a file beside it, not one elsewhere,
+// not the network. Only pictures inside the file itself are drawn.
+TEST_F(PictureFormats, SvgLoadsNothingItNames)
+{
+    fixtures::PngOptions o;
+    const fixtures::Bytes red = fixtures::MakePng(1, 1, {255, 0, 0}, o);
+    testenv::WriteFile(m_Dir.file("red.png"), std::string(red.begin(), red.end()));
+    const std::string body = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"8\" "
+                             "height=\"8\">";
+    const std::string image = "<image width=\"8\" height=\"8\" xlink:href=\"";
+    testenv::WriteFile(m_Dir.file("beside.svg"), body + image + "red.png\"/></svg>");
+    testenv::WriteFile(m_Dir.file("absolute.svg"),
+                       body + image + "file://" + m_Dir.file("red.png") + "\"/></svg>");
+    testenv::WriteFile(m_Dir.file("network.svg"),
+                       body + image + "http://127.0.0.1:9/red.png\"/></svg>");
+    for (const char* name : {"beside.svg", "absolute.svg", "network.svg"}) {
+        SCOPED_TRACE(name);
+        PictureOptions options;
+        options.background = 0x0000ff;
+        const std::string bmp = m_Dir.file(std::string(name) + ".bmp");
+        ASSERT_EQ(ConvertPictureToBmp(m_Dir.file(name), bmp, kImageSvg, options), 1);
+        const std::optional<BmpPixels> ours = ReadBmpFile(bmp);
+        ASSERT_TRUE(ours);
+        EXPECT_EQ(ours->argb[0] & 0xffffff, 0x0000ffu);
+    }
+}
+
+TEST_F(PictureFormats, GreyPicturesBecomeEightBitGrey)
+{
+    const Case cases[] = {
+        {"avif-grey", kImageAvif, false, "avifenc -s 10 --yuv 400 {src} {out}",
+         "avifdec {in} {ref}"},
+        {"jxl-grey", kImageJxl, false, "cjxl -d 0 {src} {out}", "djxl {in} {ref}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string src =
+            WriteSource(m_Dir.file(std::string(c.name) + ".png"), 33, 17, false, true);
+        const std::string file = m_Dir.file(std::string(c.name) + Extension(c.type));
+        ASSERT_TRUE(Shell(Fill(Fill(c.encode, "{src}", src), "{out}", file)));
+        const std::optional<Rgba> ref = Reference(c, file);
+        ASSERT_TRUE(ref);
+        const ImageFacts facts = ProbeImageFile(file);
+        EXPECT_EQ(facts.bitsPerPixel, 8);
+        EXPECT_EQ(facts.size, 33 * 17);
+        const std::string bmp = file + ".bmp";
+        ASSERT_EQ(ConvertPictureToBmp(file, bmp, c.type, {}), 1);
+        const std::string bytes = testenv::ReadFile(bmp);
+        EXPECT_EQ(fixtures::Le16(bytes, 28), 8);
+        const std::optional<BmpPixels> ours = ReadBmpFile(bmp);
+        ASSERT_TRUE(ours);
+        EXPECT_EQ(Difference(ours->argb, ref->pixels, ref->width), "");
+    }
+}
+
+TEST_F(PictureFormats, AnimatedWebpShowsItsFirstFrame)
+{
+    const std::string first = WriteSource(m_Dir.file("first.png"), 20, 12, true);
+    const std::string second = WriteSource(m_Dir.file("second.png"), 20, 12, false);
+    const std::string anim = m_Dir.file("anim.webp");
+    ASSERT_TRUE(Shell("img2webp -lossless " + first + " -d 200 " + second + " -o " + anim));
+    const std::optional<Rgba> expected = ReadPng(first);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(ProbeImageFile(anim).imageType, kImageTypeWebp);
+    PictureOptions o;
+    o.background = 0x102030;
+    ASSERT_EQ(ConvertPictureToBmp(anim, anim + ".bmp", kImageWebp, o), 1);
+    const std::optional<BmpPixels> ours = ReadBmpFile(anim + ".bmp");
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(Difference(ours->argb, Composed(*expected, o.background), 20), "");
+}
+
+// Cut short, their headers broken or their data scrambled, every format
+// fails without a picture (or, where the damage hides in the data, still
+// gives one whole); never a crash, never a file left half written.
+TEST_F(PictureFormats, DamagedFilesFailCleanly)
+{
+    std::vector<std::pair<std::string, int>> files;
+    for (const Case& c : kCases)
+        files.emplace_back(Encode(c), c.type);
+    const std::string svg = m_Dir.file("drawing.svg");
+    testenv::WriteFile(svg, Svg(40, 30, false));
+    files.emplace_back(svg, kImageSvg);
+
+    for (const auto& [file, type] : files) {
+        SCOPED_TRACE(file);
+        const std::string whole = testenv::ReadFile(file);
+        struct Damage {
+            const char* name;
+            std::string bytes;
+            bool mustFail;
+        };
+        std::string header = whole;
+        for (size_t i = 0; i < 24 && i < header.size(); ++i)
+            header[i] = char(0x55);
+        std::string scrambled = whole;
+        for (size_t i = scrambled.size() / 3; i < scrambled.size() * 2 / 3; i += 7)
+            scrambled[i] = char(scrambled[i] ^ 0xa5);
+        const Damage damages[] = {
+            {"empty", "", true},
+            {"truncated-header", whole.substr(0, 20), true},
+            {"truncated", whole.substr(0, whole.size() / 2), true},
+            {"header", header, true},
+            {"scrambled", scrambled, false},
+        };
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(d.name);
+            const std::string damaged = file + "." + d.name;
+            testenv::WriteFile(damaged, d.bytes);
+            const std::string bmp = damaged + ".bmp";
+            const int converted = ConvertPictureToBmp(damaged, bmp, type, {});
+            struct stat st {};
+            const bool written = stat(bmp.c_str(), &st) == 0;
+            EXPECT_EQ(written, converted == 1);
+            if (d.mustFail)
+                EXPECT_EQ(converted, 0);
+            if (converted)
+                EXPECT_TRUE(ReadBmpFile(bmp));
+            // A header that is whole still probes, as a JPEG's does.
+            if (d.name == std::string("empty") || d.name == std::string("header"))
+                EXPECT_EQ(ProbeImageFile(damaged).imageType, kImageTypeUnknown);
+        }
+    }
+}
+
+// The header's size is held against the pixel limit before any pixel is
+// decoded: one pixel under the picture's size refuses it, though the file
+// is sound and its header still probes.
+TEST_F(PictureFormats, PixelLimitRefusesBeforeDecoding)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Encode(c, 45, 31);
+        SetImagePixelLimit(45 * 31 - 1);
+        EXPECT_EQ(ConvertPictureToBmp(file, file + ".bmp", c.type, {}), 0);
+        EXPECT_EQ(ProbeImageFile(file).width, 45);
+        SetImagePixelLimit(45 * 31);
+        EXPECT_EQ(ConvertPictureToBmp(file, file + ".bmp", c.type, {}), 1);
+    }
+}
+
+TEST(PictureSniff, ByContentNeverByName)
+{
+    struct Sniff {
+        const char* name;
+        std::string bytes;
+        int type;
+    } cases[] = {
+        {"webp", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), kImageWebp},
+        {"riff-not-webp", std::string("RIFF\x10\0\0\0WAVEfmt ", 16), -1},
+        {"jxl-codestream", "\xff\x0a rest", kImageJxl},
+        {"jxl-container", std::string("\0\0\0\x0cJXL \x0d\x0a\x87\x0a", 12), kImageJxl},
+        {"avif",
+         std::string("\0\0\0\x1c"
+                     "ftypavif\0\0\0\0avifmif1miaf",
+                     28),
+         kImageAvif},
+        {"avif-by-compatible",
+         std::string("\0\0\0\x18"
+                     "ftypmif1\0\0\0\0avif",
+                     20),
+         kImageAvif},
+        {"heic",
+         std::string("\0\0\0\x18"
+                     "ftypheic\0\0\0\0mif1",
+                     20),
+         kImageHeif},
+        {"mp4",
+         std::string("\0\0\0\x18"
+                     "ftypisom\0\0\0\0mp41",
+                     20),
+         -1},
+        {"svg", "<?xml version=\"1.0\"?>\n<!-- x -->\n<svg/>", kImageSvg},
+        {"svg-bom", "\xEF\xBB\xBF  <svg xmlns=\"http://www.w3.org/2000/svg\"/>", kImageSvg},
+        {"text", "hello <svg", -1},
+        {"html", "<html><body>text</body></html>", -1},
+    };
+    for (const Sniff& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(
+            SniffPictureType(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+            c.type);
+    }
+}
+
+} // namespace
