@@ -51,7 +51,8 @@ uint64_t GetImagePixelLimit();
 //   whatever its bit depth: a gray PNG has no palette to keep, so lower
 //   depths are scaled up to 8 bits; colour becomes 24 bpp. 16-bit samples
 //   are cut to their high byte. Transparency (alpha or tRNS) is composited
-//   over red 31, green 127, blue 255 at gamma 1.0: in the palette of a
+//   over red 31, green 127, blue 255 at gamma 1.0, on the samples as stored
+//   whatever gamma the file states (as the other formats are): in the palette of a
 //   palette image, and by turning a transparent gray image into 24 bpp, since
 //   the background is not a gray. SetBackground() names another colour for
 //   both formats: the GIF's transparent index then gets that colour.

@@ -73,6 +73,11 @@ int ChooseTransformations(png_structp png, png_infop info, uint32_t rgb)
         depth = 24;
     }
     if (colorType != PNG_COLOR_TYPE_PALETTE && depth == 24) {
+        // A file that states its gamma (gAMA, or sRGB as most editors write
+        // it) would be composed in linear light, which leaves half-transparent
+        // parts far lighter than every other format and viewer shows them:
+        // the samples are composed as stored, as a palette's are.
+        png_set_gamma(png, PNG_GAMMA_LINEAR, PNG_GAMMA_LINEAR);
         png_set_background(png, &background, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
         png_set_bgr(png);
     }
