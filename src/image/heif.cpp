@@ -6,6 +6,8 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace picture {
@@ -40,6 +42,11 @@ bool Open(Context& c, const uint8_t* data, size_t size)
     c.ctx = heif_context_alloc();
     if (!c.ctx)
         return false;
+    // A grid picture is put together at the size its grid box claims, which
+    // the primary picture's size does not show: libheif is held to sides
+    // that keep any picture within the pixel limit.
+    const double side = std::floor(std::sqrt(double(GetImagePixelLimit())));
+    heif_context_set_maximum_image_size_limit(c.ctx, int(std::clamp(side, 1.0, 1e9)));
     if (heif_context_read_from_memory_without_copy(c.ctx, data, size, nullptr).code !=
         heif_error_Ok)
         return false;

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -513,6 +514,26 @@ TEST(PictureSniff, ByContentNeverByName)
             SniffPictureType(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
             c.type);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A HEIF grid whose grid box claims far more pixels than its primary
+// picture's size says: libheif would allocate 2 GB for it.
+TEST(PictureLimits, HeifGridLargerThanItsHeaderIsRefused)
+{
+    TempDir dir;
+    const std::string file = testenv::DataPath("image/heif-grid-claims-2gb.heic");
+    EXPECT_EQ(ConvertPictureToBmp(file, dir.file("out.bmp"), kImageHeif, {}), 0);
+    struct stat st {};
+    EXPECT_NE(stat(dir.file("out.bmp").c_str(), &st), 0);
+    // Refused before the allocation, not after it (ctest runs each test in
+    // a process of its own).
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 200 * 1024);
 }
 
 } // namespace
