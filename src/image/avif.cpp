@@ -4,6 +4,8 @@
 #include "image/pictureformats.h"
 #include "platform/split.h"
 
+#include "image/lazylib.h"
+
 #include <avif/avif.h>
 
 #include <cstring>
@@ -12,12 +14,24 @@ namespace picture {
 
 namespace {
 
+#define AVIF_FUNCTIONS(X)                                                                          \
+    X(avifDecoderCreate)                                                                           \
+    X(avifDecoderDestroy)                                                                          \
+    X(avifDecoderSetIOMemory)                                                                      \
+    X(avifDecoderParse)                                                                            \
+    X(avifDecoderNextImage)                                                                        \
+    X(avifRGBImageSetDefaults)                                                                     \
+    X(avifImageYUVToRGB)                                                                           \
+    X(avifVersion)
+LAZY_LIBRARY(AvifApi, "libavif.so.15", AVIF_FUNCTIONS)
+
 struct Decoder {
-    avifDecoder* d = avifDecoderCreate();
+    const AvifApi* A = AvifApi::Get();
+    avifDecoder* d = A ? A->avifDecoderCreate() : nullptr;
     ~Decoder()
     {
         if (d)
-            avifDecoderDestroy(d);
+            A->avifDecoderDestroy(d);
     }
 };
 
@@ -26,13 +40,14 @@ bool Parse(Decoder& dec, const uint8_t* data, size_t size)
 {
     if (!dec.d)
         return false;
+    const AvifApi* A = dec.A;
     // The header is checked against our own limit; libavif's own ceiling
     // (16384 x 16384, which it refuses to raise) stays as it is.
     dec.d->imageDimensionLimit = 0;
     dec.d->ignoreExif = AVIF_TRUE;
     dec.d->ignoreXMP = AVIF_TRUE;
-    return avifDecoderSetIOMemory(dec.d, data, size) == AVIF_RESULT_OK &&
-           avifDecoderParse(dec.d) == AVIF_RESULT_OK && dec.d->image;
+    return A->avifDecoderSetIOMemory(dec.d, data, size) == AVIF_RESULT_OK &&
+           A->avifDecoderParse(dec.d) == AVIF_RESULT_OK && dec.d->image;
 }
 
 bool Grey(const avifDecoder* d)
@@ -66,7 +81,8 @@ std::unique_ptr<DecodedPicture> DecodeAvif(const uint8_t* data, size_t size,
     // libavif reads the limit from the decoder: no picture it makes is larger.
     dec.d->imageSizeLimit = std::min<uint32_t>(dec.d->imageSizeLimit, width * height);
     dec.d->maxThreads = platform::ThreadsFor(size_t(width) * height, 1u << 20);
-    if (avifDecoderNextImage(dec.d) != AVIF_RESULT_OK)
+    const AvifApi* A = dec.A;
+    if (A->avifDecoderNextImage(dec.d) != AVIF_RESULT_OK)
         return nullptr;
     avifImage* image = dec.d->image;
     if (image->width != width || image->height != height)
@@ -75,7 +91,7 @@ std::unique_ptr<DecodedPicture> DecodeAvif(const uint8_t* data, size_t size,
     const bool grey = Grey(dec.d);
 
     avifRGBImage rgb;
-    avifRGBImageSetDefaults(&rgb, image);
+    A->avifRGBImageSetDefaults(&rgb, image);
     rgb.format = alpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
     rgb.depth = 8;
     rgb.rowBytes = width * (alpha ? 4 : 3);
@@ -83,7 +99,7 @@ std::unique_ptr<DecodedPicture> DecodeAvif(const uint8_t* data, size_t size,
     if (!pixels)
         return nullptr;
     rgb.pixels = pixels.get();
-    if (avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK)
+    if (A->avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK)
         return nullptr;
     return std::make_unique<InterleavedPicture>(int(width), int(height), grey,
                                                 alpha ? Layout::Rgba : Layout::Rgb, pixels.get(),
@@ -92,7 +108,8 @@ std::unique_ptr<DecodedPicture> DecodeAvif(const uint8_t* data, size_t size,
 
 std::string AvifVersion()
 {
-    return avifVersion();
+    const AvifApi* A = AvifApi::Get();
+    return A ? A->avifVersion() : "(not installed)";
 }
 
 } // namespace picture

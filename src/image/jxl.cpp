@@ -4,6 +4,8 @@
 #include "image/pictureformats.h"
 #include "platform/split.h"
 
+#include "image/lazylib.h"
+
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
 
@@ -11,28 +13,50 @@ namespace picture {
 
 namespace {
 
+#define JXL_FUNCTIONS(X)                                                                           \
+    X(JxlDecoderCreate)                                                                            \
+    X(JxlDecoderDestroy)                                                                           \
+    X(JxlDecoderSubscribeEvents)                                                                   \
+    X(JxlDecoderSetInput)                                                                          \
+    X(JxlDecoderCloseInput)                                                                        \
+    X(JxlDecoderProcessInput)                                                                      \
+    X(JxlDecoderGetBasicInfo)                                                                      \
+    X(JxlDecoderSetParallelRunner)                                                                 \
+    X(JxlDecoderImageOutBufferSize)                                                                \
+    X(JxlDecoderSetImageOutBuffer)                                                                 \
+    X(JxlDecoderVersion)
+LAZY_LIBRARY(JxlApi, "libjxl.so.0.7", JXL_FUNCTIONS)
+#define JXL_THREAD_FUNCTIONS(X)                                                                    \
+    X(JxlThreadParallelRunnerCreate)                                                               \
+    X(JxlThreadParallelRunnerDestroy)                                                              \
+    X(JxlThreadParallelRunner)
+LAZY_LIBRARY(JxlThreadsApi, "libjxl_threads.so.0.7", JXL_THREAD_FUNCTIONS)
+
 struct Decoder {
-    JxlDecoder* d = JxlDecoderCreate(nullptr);
+    const JxlApi* A = JxlApi::Get();
+    const JxlThreadsApi* T = JxlThreadsApi::Get();
+    JxlDecoder* d = A ? A->JxlDecoderCreate(nullptr) : nullptr;
     void* runner = nullptr;
     ~Decoder()
     {
         if (d)
-            JxlDecoderDestroy(d);
+            A->JxlDecoderDestroy(d);
         if (runner)
-            JxlThreadParallelRunnerDestroy(runner);
+            T->JxlThreadParallelRunnerDestroy(runner);
     }
 };
 
 // Runs the decoder to its basic info (the header).
 bool ReadInfo(Decoder& dec, const uint8_t* data, size_t size, int events, JxlBasicInfo& info)
 {
+    const JxlApi* A = dec.A;
     if (!dec.d ||
-        JxlDecoderSubscribeEvents(dec.d, JXL_DEC_BASIC_INFO | events) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetInput(dec.d, data, size) != JXL_DEC_SUCCESS)
+        A->JxlDecoderSubscribeEvents(dec.d, JXL_DEC_BASIC_INFO | events) != JXL_DEC_SUCCESS ||
+        A->JxlDecoderSetInput(dec.d, data, size) != JXL_DEC_SUCCESS)
         return false;
-    JxlDecoderCloseInput(dec.d);
-    if (JxlDecoderProcessInput(dec.d) != JXL_DEC_BASIC_INFO ||
-        JxlDecoderGetBasicInfo(dec.d, &info) != JXL_DEC_SUCCESS)
+    A->JxlDecoderCloseInput(dec.d);
+    if (A->JxlDecoderProcessInput(dec.d) != JXL_DEC_BASIC_INFO ||
+        A->JxlDecoderGetBasicInfo(dec.d, &info) != JXL_DEC_SUCCESS)
         return false;
     return info.xsize > 0 && info.ysize > 0;
 }
@@ -80,11 +104,12 @@ std::unique_ptr<DecodedPicture> DecodeJxl(const uint8_t* data, size_t size,
     ShownSize(info, width, height);
     if (!Allowed(width, height))
         return nullptr;
+    const JxlApi* A = dec.A;
     const int threads = platform::ThreadsFor(size_t(width) * height, 1u << 20);
-    if (threads > 1) {
-        dec.runner = JxlThreadParallelRunnerCreate(nullptr, size_t(threads));
-        if (dec.runner && JxlDecoderSetParallelRunner(dec.d, JxlThreadParallelRunner, dec.runner) !=
-                              JXL_DEC_SUCCESS)
+    if (threads > 1 && dec.T) {
+        dec.runner = dec.T->JxlThreadParallelRunnerCreate(nullptr, size_t(threads));
+        if (dec.runner && A->JxlDecoderSetParallelRunner(dec.d, dec.T->JxlThreadParallelRunner,
+                                                         dec.runner) != JXL_DEC_SUCCESS)
             return nullptr;
     }
     const bool grey = Grey(info);
@@ -94,15 +119,15 @@ std::unique_ptr<DecodedPicture> DecodeJxl(const uint8_t* data, size_t size,
     const size_t stride = size_t(width) * channels;
     std::shared_ptr<uint8_t[]> pixels;
     for (;;) {
-        const JxlDecoderStatus status = JxlDecoderProcessInput(dec.d);
+        const JxlDecoderStatus status = A->JxlDecoderProcessInput(dec.d);
         if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
             size_t need = 0;
-            if (JxlDecoderImageOutBufferSize(dec.d, &format, &need) != JXL_DEC_SUCCESS ||
+            if (A->JxlDecoderImageOutBufferSize(dec.d, &format, &need) != JXL_DEC_SUCCESS ||
                 need != stride * height)
                 return nullptr;
             pixels = AllocatePixels(need);
-            if (!pixels ||
-                JxlDecoderSetImageOutBuffer(dec.d, &format, pixels.get(), need) != JXL_DEC_SUCCESS)
+            if (!pixels || A->JxlDecoderSetImageOutBuffer(dec.d, &format, pixels.get(), need) !=
+                               JXL_DEC_SUCCESS)
                 return nullptr;
         } else if (status == JXL_DEC_FULL_IMAGE) {
             break; // the first frame is all we show
@@ -122,7 +147,10 @@ std::unique_ptr<DecodedPicture> DecodeJxl(const uint8_t* data, size_t size,
 
 std::string JxlVersion()
 {
-    const uint32_t v = JxlDecoderVersion();
+    const JxlApi* A = JxlApi::Get();
+    if (!A)
+        return "(not installed)";
+    const uint32_t v = A->JxlDecoderVersion();
     return std::to_string(v / 1000000) + "." + std::to_string(v / 1000 % 1000) + "." +
            std::to_string(v % 1000);
 }
