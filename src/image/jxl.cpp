@@ -97,6 +97,16 @@ std::unique_ptr<DecodedPicture> DecodeJxl(const uint8_t* data, size_t size,
                                           const PictureOptions& options)
 {
     Decoder dec;
+    // The runner must be in place before the header is read, when the
+    // picture's size is not known yet: the file's size stands in for it
+    // (a compressed picture is rarely more than 8 times smaller).
+    const int threads = platform::ThreadsFor(size * 8, 1u << 20);
+    if (threads > 1 && dec.A && dec.T) {
+        dec.runner = dec.T->JxlThreadParallelRunnerCreate(nullptr, size_t(threads));
+        if (dec.runner && dec.A->JxlDecoderSetParallelRunner(dec.d, dec.T->JxlThreadParallelRunner,
+                                                             dec.runner) != JXL_DEC_SUCCESS)
+            return nullptr;
+    }
     JxlBasicInfo info;
     if (!ReadInfo(dec, data, size, JXL_DEC_FULL_IMAGE, info))
         return nullptr;
@@ -105,13 +115,6 @@ std::unique_ptr<DecodedPicture> DecodeJxl(const uint8_t* data, size_t size,
     if (!Allowed(width, height))
         return nullptr;
     const JxlApi* A = dec.A;
-    const int threads = platform::ThreadsFor(size_t(width) * height, 1u << 20);
-    if (threads > 1 && dec.T) {
-        dec.runner = dec.T->JxlThreadParallelRunnerCreate(nullptr, size_t(threads));
-        if (dec.runner && A->JxlDecoderSetParallelRunner(dec.d, dec.T->JxlThreadParallelRunner,
-                                                         dec.runner) != JXL_DEC_SUCCESS)
-            return nullptr;
-    }
     const bool grey = Grey(info);
     const bool alpha = info.alpha_bits > 0;
     const uint32_t channels = grey ? 1 : alpha ? 4 : 3;

@@ -21,7 +21,10 @@ InterleavedPicture::InterleavedPicture(int width, int height, bool grey, Layout 
 {
     m_Width = width;
     m_Height = height;
-    m_Depth = layout == Layout::Grey || (grey && layout != Layout::Rgba) ? 8 : 24;
+    // A grey picture laid out as colour keeps one channel of each pixel.
+    m_Depth = layout == Layout::Grey || (grey && (layout == Layout::Rgb || layout == Layout::Bgrx))
+                  ? 8
+                  : 24;
     m_Bg[0] = uint8_t(background >> 16);
     m_Bg[1] = uint8_t(background >> 8);
     m_Bg[2] = uint8_t(background);
@@ -36,6 +39,9 @@ bool InterleavedPicture::FillRow(int y, uint8_t* out)
     switch (m_Layout) {
     case Layout::Grey:
         std::memcpy(out, in, w);
+        return true;
+    case Layout::Bgr:
+        std::memcpy(out, in, 3 * w);
         return true;
     case Layout::Rgb:
         if (m_Depth == 8) {

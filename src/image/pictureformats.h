@@ -20,6 +20,7 @@ inline uint8_t Over(uint32_t c, uint32_t alpha, uint32_t background)
 // Pixels the decoding library (or we) laid out in memory, 8 bits a sample.
 enum class Layout {
     Rgb,
+    Bgr,  // as a BMP row holds it
     Rgba, // straight (not premultiplied) alpha
     Bgrx, // opaque, the fourth byte unused
     Grey,

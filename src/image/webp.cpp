@@ -66,7 +66,7 @@ std::unique_ptr<DecodedPicture> DecodeWebp(const uint8_t* data, size_t size,
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
         return nullptr;
-    config.output.colorspace = f.has_alpha ? MODE_RGBA : MODE_RGB;
+    config.output.colorspace = f.has_alpha ? MODE_RGBA : MODE_BGR;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = pixels.get();
     config.output.u.RGBA.stride = int(stride);
@@ -76,7 +76,7 @@ std::unique_ptr<DecodedPicture> DecodeWebp(const uint8_t* data, size_t size,
     if (status != VP8_STATUS_OK)
         return nullptr;
     return std::make_unique<InterleavedPicture>(f.width, f.height, false,
-                                                f.has_alpha ? Layout::Rgba : Layout::Rgb,
+                                                f.has_alpha ? Layout::Rgba : Layout::Bgr,
                                                 pixels.get(), stride, options.background, pixels);
 }
 
