@@ -34,7 +34,10 @@ std::string WriteSource(const std::string& path, int w, int h, bool alpha, bool 
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint16_t r = uint16_t(x * 255 / (w - 1)), g = uint16_t(y * 255 / (h - 1));
-            const uint16_t b = uint16_t(((x / 4 + y / 4) % 2) ? 200 : 30);
+            // Large pictures get noise, so their files are large too.
+            const uint16_t noise =
+                w >= 1000 ? uint16_t((uint32_t(x * 7919 + y) * 2654435761u) >> 27) : 0;
+            const uint16_t b = uint16_t((((x / 4 + y / 4) % 2) ? 200 : 30) + noise);
             if (grey) {
                 samples.push_back(uint16_t((r + g + b) / 3));
             } else {
@@ -534,6 +537,33 @@ TEST(PictureLimits, HeifGridLargerThanItsHeaderIsRefused)
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     EXPECT_LT(usage.ru_maxrss, 200 * 1024);
+}
+
+} // namespace
+
+namespace {
+
+// Pictures large enough to be decoded on several threads come out as the
+// reference decoders give them, as the small ones do.
+TEST_F(PictureFormats, LargePicturesOnSeveralThreads)
+{
+    const Case cases[] = {
+        {"jxl-large", kImageJxl, false, "cjxl -d 0 -e 1 {src} {out}", "djxl {in} {ref}"},
+        {"avif-large", kImageAvif, false, "avifenc -s 10 {src} {out}", "avifdec {in} {ref}"},
+        {"heic-large", kImageHeif, false, "heif-enc -q 40 {src} -o {out}",
+         "heif-convert {in} {ref}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Encode(c, 2048, 1152);
+        const std::optional<Rgba> ref = Reference(c, file);
+        ASSERT_TRUE(ref);
+        const std::string bmp = file + ".bmp";
+        ASSERT_EQ(ConvertPictureToBmp(file, bmp, c.type, {}), 1);
+        const std::optional<BmpPixels> ours = ReadBmpFile(bmp);
+        ASSERT_TRUE(ours);
+        EXPECT_EQ(Difference(ours->argb, ref->pixels, ref->width), "");
+    }
 }
 
 } // namespace
