@@ -9,7 +9,10 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace picture {
 
@@ -21,7 +24,7 @@ namespace {
     X(heif_context_alloc)                                                                          \
     X(heif_context_free)                                                                           \
     X(heif_context_set_maximum_image_size_limit)                                                   \
-    X(heif_context_read_from_memory_without_copy)                                                  \
+    X(heif_context_read_from_reader)                                                               \
     X(heif_context_get_primary_image_handle)                                                       \
     X(heif_image_handle_release)                                                                   \
     X(heif_image_handle_get_width)                                                                 \
@@ -56,21 +59,75 @@ void InitOnce(const HeifApi* A)
     std::call_once(once, [A] { A->heif_init(nullptr); });
 }
 
+// Where libheif reads from: the caller's bytes, or a file read as libheif
+// asks for its parts (so a large file is never held twice, once mapped and
+// once in libheif's own copies).
+struct Source {
+    const uint8_t* data = nullptr;
+    int fd = -1;
+    int64_t size = 0;
+    int64_t pos = 0;
+};
+
+int64_t Position(void* user)
+{
+    return static_cast<Source*>(user)->pos;
+}
+
+int Read(void* out, size_t n, void* user)
+{
+    auto* s = static_cast<Source*>(user);
+    if (s->pos < 0 || uint64_t(s->pos) + n > uint64_t(s->size))
+        return 1;
+    if (s->data) {
+        std::memcpy(out, s->data + s->pos, n);
+    } else {
+        for (size_t done = 0; done < n;) {
+            const ssize_t got = pread(s->fd, static_cast<uint8_t*>(out) + done, n - done,
+                                      off_t(s->pos + int64_t(done)));
+            if (got <= 0)
+                return 1;
+            done += size_t(got);
+        }
+    }
+    s->pos += int64_t(n);
+    return 0;
+}
+
+int Seek(int64_t to, void* user)
+{
+    auto* s = static_cast<Source*>(user);
+    if (to < 0 || to > s->size)
+        return 1;
+    s->pos = to;
+    return 0;
+}
+
+heif_reader_grow_status WaitForSize(int64_t target, void* user)
+{
+    return target <= static_cast<Source*>(user)->size ? heif_reader_grow_status_size_reached
+                                                      : heif_reader_grow_status_size_beyond_eof;
+}
+
+const heif_reader kReader{1, Position, Read, Seek, WaitForSize};
+
 // Reads the file's boxes and finds its primary picture; its pixels stay
-// undecoded. libheif reads straight from the caller's bytes.
-bool Open(Context& c, const uint8_t* data, size_t size)
+// undecoded.
+bool Open(Context& c, Source& source)
 {
     const HeifApi* A = c.A;
-    if (!A)
+    if (!A || source.size <= 0)
         return false;
     InitOnce(A);
-    if (A->heif_check_filetype(data, int(std::min<size_t>(size, 1 << 20))) == heif_filetype_no)
+    uint8_t head[64] = {};
+    const size_t n = size_t(std::min<int64_t>(source.size, sizeof head));
+    if (Read(head, n, &source) != 0 || Seek(0, &source) != 0 ||
+        A->heif_check_filetype(head, int(n)) == heif_filetype_no)
         return false;
     c.ctx = A->heif_context_alloc();
     if (!c.ctx)
         return false;
-    if (A->heif_context_read_from_memory_without_copy(c.ctx, data, size, nullptr).code !=
-        heif_error_Ok)
+    if (A->heif_context_read_from_reader(c.ctx, &kReader, &source, nullptr).code != heif_error_Ok)
         return false;
     return A->heif_context_get_primary_image_handle(c.ctx, &c.handle).code == heif_error_Ok &&
            c.handle;
@@ -91,7 +148,8 @@ struct Image {
 std::optional<PictureHeader> ProbeHeif(const uint8_t* data, size_t size)
 {
     Context c;
-    if (!Open(c, data, size))
+    Source source{data, -1, int64_t(size)};
+    if (!Open(c, source))
         return std::nullopt;
     const HeifApi* A = c.A;
     const int w = A->heif_image_handle_get_width(c.handle);
@@ -104,11 +162,12 @@ std::optional<PictureHeader> ProbeHeif(const uint8_t* data, size_t size)
     return header;
 }
 
-std::unique_ptr<DecodedPicture> DecodeHeif(const uint8_t* data, size_t size,
-                                           const PictureOptions& options)
+namespace {
+
+std::unique_ptr<DecodedPicture> Decode(Source& source, const PictureOptions& options)
 {
     Context c;
-    if (!Open(c, data, size))
+    if (!Open(c, source))
         return nullptr;
     const HeifApi* A = c.A;
     const int w = A->heif_image_handle_get_width(c.handle);
@@ -142,6 +201,23 @@ std::unique_ptr<DecodedPicture> DecodeHeif(const uint8_t* data, size_t size,
     return std::make_unique<InterleavedPicture>(w, h, false, alpha ? Layout::Rgba : Layout::Rgb,
                                                 pixels, size_t(stride), options.background,
                                                 decoded);
+}
+
+} // namespace
+
+std::unique_ptr<DecodedPicture> DecodeHeif(const uint8_t* data, size_t size,
+                                           const PictureOptions& options)
+{
+    Source source{data, -1, int64_t(size)};
+    return Decode(source, options);
+}
+
+std::unique_ptr<DecodedPicture> DecodeHeifFile(int fd, uint64_t size, const PictureOptions& options)
+{
+    if (size > uint64_t(INT64_MAX))
+        return nullptr;
+    Source source{nullptr, fd, int64_t(size)};
+    return Decode(source, options);
 }
 
 std::string HeifVersion()

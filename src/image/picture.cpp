@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -25,9 +27,10 @@ InterleavedPicture::InterleavedPicture(int width, int height, bool grey, Layout 
     m_Depth = layout == Layout::Grey || (grey && (layout == Layout::Rgb || layout == Layout::Bgrx))
                   ? 8
                   : 24;
-    m_Bg[0] = uint8_t(background >> 16);
-    m_Bg[1] = uint8_t(background >> 8);
-    m_Bg[2] = uint8_t(background);
+    const uint32_t bg[3] = {background >> 16 & 0xff, background >> 8 & 0xff, background & 0xff};
+    for (int k = 0; k < 3; ++k)
+        for (uint32_t a = 0; a < 256; ++a)
+            m_BgShare[k][a] = bg[k] * (255 - a) + 128;
 }
 
 bool InterleavedPicture::FillRow(int y, uint8_t* out)
@@ -56,17 +59,16 @@ bool InterleavedPicture::FillRow(int y, uint8_t* out)
         }
         return true;
     case Layout::Rgba:
+        // Over() with the background's share looked up per alpha: one
+        // multiplication a channel.
         for (size_t x = 0; x < w; ++x, in += 4, out += 3) {
             const uint32_t a = in[3];
-            if (a == 255) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-            } else {
-                out[0] = Over(in[2], a, m_Bg[2]);
-                out[1] = Over(in[1], a, m_Bg[1]);
-                out[2] = Over(in[0], a, m_Bg[0]);
-            }
+            const uint32_t r = in[0] * a + m_BgShare[0][a];
+            const uint32_t g = in[1] * a + m_BgShare[1][a];
+            const uint32_t b = in[2] * a + m_BgShare[2][a];
+            out[0] = uint8_t((b + (b >> 8)) >> 8);
+            out[1] = uint8_t((g + (g >> 8)) >> 8);
+            out[2] = uint8_t((r + (r >> 8)) >> 8);
         }
         return true;
     case Layout::Bgrx:
@@ -241,9 +243,23 @@ std::unique_ptr<DecodedPicture> DecodePicture(const uint8_t* data, size_t size, 
 int ConvertPictureToBmp(const std::string& source, const std::string& destination, int type,
                         const PictureOptions& options)
 {
-    const MappedPicture file(source);
-    std::unique_ptr<DecodedPicture> picture =
-        DecodePicture(file.Data(), file.Size(), type, options);
+    std::unique_ptr<DecodedPicture> picture;
+    std::optional<MappedPicture> file;
+    if (type == kImageHeif) {
+        // libheif copies what it reads: the file is read, not mapped.
+        struct stat st {};
+        const int fd = OpenPictureFile(source, &st);
+        if (fd >= 0) {
+            picture = picture::DecodeHeifFile(fd, uint64_t(st.st_size), options);
+            close(fd);
+        }
+        if (picture &&
+            !imageio::PixelsAllowed(uint64_t(picture->Width()), uint64_t(picture->Height())))
+            picture.reset();
+    } else {
+        file.emplace(source);
+        picture = DecodePicture(file->Data(), file->Size(), type, options);
+    }
     if (!picture)
         return 0;
     const int width = picture->Width(), height = picture->Height(), depth = picture->Depth();

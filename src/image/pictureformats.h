@@ -38,7 +38,7 @@ private:
     Layout m_Layout;
     const uint8_t* m_Pixels;
     size_t m_Stride;
-    uint8_t m_Bg[3]; // red, green, blue
+    uint32_t m_BgShare[3][256]; // red, green, blue: Over()'s background term per alpha
     std::shared_ptr<void> m_Keep;
 };
 
@@ -62,6 +62,9 @@ std::optional<PictureHeader> ProbeJxl(const uint8_t* data, size_t size);
 std::unique_ptr<DecodedPicture> DecodeJxl(const uint8_t* data, size_t size,
                                           const PictureOptions& options);
 std::optional<PictureHeader> ProbeHeif(const uint8_t* data, size_t size);
+// From a file, read as the decoder asks for its parts; fd stays open.
+std::unique_ptr<DecodedPicture> DecodeHeifFile(int fd, uint64_t size,
+                                               const PictureOptions& options);
 std::unique_ptr<DecodedPicture> DecodeHeif(const uint8_t* data, size_t size,
                                            const PictureOptions& options);
 
