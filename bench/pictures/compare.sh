@@ -52,7 +52,7 @@ row() { # name input reference-command...
   local mo mr
   mo=$(peak "$ours" "$in" out.bmp)
   mr=$(peak "$@")
-  printf '%-12s %-28s %10.1f %10.1f %8.2f %10d %10d %8.2f\n' "$name" "$1 ${2:-}" "$to" "$tr" \
+  printf '%-12s %-28s %10.1f %10.1f %8.2f %10d %10d %8.2f\n' "$name" "$1" "$to" "$tr" \
     "$(echo "$to / $tr" | bc -l)" "$mo" "$mr" "$(echo "$mo / $mr" | bc -l)"
 }
 row webp photo.webp dwebp -quiet -bmp photo.webp -o ref.bmp
