@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -529,14 +531,27 @@ TEST(PictureLimits, HeifGridLargerThanItsHeaderIsRefused)
 {
     TempDir dir;
     const std::string file = testenv::DataPath("image/heif-grid-claims-2gb.heic");
-    EXPECT_EQ(ConvertPictureToBmp(file, dir.file("out.bmp"), kImageHeif, {}), 0);
+    // In a child, so its peak memory is the conversion's alone; refused
+    // before the allocation, not after it.
+    long residentKb = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long pages = 0, resident = 0;
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) == 2)
+            residentKb = resident * (sysconf(_SC_PAGESIZE) / 1024);
+        std::fclose(f);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(ConvertPictureToBmp(file, dir.file("out.bmp"), kImageHeif, {}));
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     struct stat st {};
     EXPECT_NE(stat(dir.file("out.bmp").c_str(), &st), 0);
-    // Refused before the allocation, not after it (ctest runs each test in
-    // a process of its own).
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    EXPECT_LT(usage.ru_maxrss, 200 * 1024);
+    EXPECT_LT(usage.ru_maxrss - residentKb, 150 * 1024);
 }
 
 } // namespace
