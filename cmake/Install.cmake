@@ -66,7 +66,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Library dependencies come from what the program links (dpkg-shlibdeps);
 # xdg-utils opens the help and edits pictures.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
+# librsvg, libavif, libjxl and libheif are loaded at run time (the first
+# picture of theirs), so the linker does not name them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "xdg-utils, librsvg2-2, libavif15, libjxl0.7, libheif1")
 # Wayland sessions need Qt's Wayland platform plugin.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 # Menu, icon, file-type and software-centre caches are refreshed by the

@@ -8,6 +8,7 @@ run_pkgs=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev
+  libwebp-dev librsvg2-dev libcairo2-dev libavif-dev libjxl-dev libheif-dev
   libglib2.0-dev libglib2.0-bin libx11-dev libx11-xcb-dev libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev
   xdg-utils dbus-daemon dbus-x11
   xvfb openbox imagemagick x11-utils
@@ -21,6 +22,7 @@ test_pkgs=(
   pcmanfm pcmanfm-qt caja nemo xfdesktop4 gnome-settings-daemon-common gsettings-desktop-schemas
   xfwm4
   libjpeg-turbo-progs feh hyperfine xwallpaper python3
+  webp librsvg2-bin libavif-bin libjxl-tools libheif-examples
   dpkg-dev file man-db desktop-file-utils appstream shared-mime-info
   lintian
   e2fsprogs mount

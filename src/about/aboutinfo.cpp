@@ -1,4 +1,5 @@
 #include "about/aboutinfo.h"
+#include "image/picture.h"
 
 #include "platform/osinfo.h"
 
@@ -17,6 +18,7 @@ const char kAboutFormat[] = "Tavrel 32 Version " TAVREL32_VERSION "\n"
                             "\n"
                             "Compile date: %1\n"
                             "Platform: %2\n"
+                            "Pictures: %4\n"
                             "\n"
                             "%3";
 
@@ -111,7 +113,9 @@ QString AboutText()
 {
     const std::optional<MemoryStatus> memory = ReadMemoryStatus();
     const QString memoryText = memory ? FormatMemory(*memory) : QStringLiteral("Memory: Error");
-    return QString::fromLatin1(kAboutFormat).arg(CompileDate(), FormatPlatform(), memoryText);
+    return QString::fromLatin1(kAboutFormat)
+        .arg(CompileDate(), FormatPlatform(), memoryText,
+             QString::fromStdString(PictureLibraryVersions()));
 }
 
 QFont AboutTitleFont(bool haveArialBlack)

@@ -4,6 +4,7 @@
 #include "image/bmpheader.h"
 #include "image/imagelib.h"
 #include "image/jpeg.h"
+#include "image/picture.h"
 #include "platform/atomicfile.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
@@ -49,15 +50,32 @@ bool LooksLikeCompleteBmp(const std::string& path)
 
 struct Conversion {
     const char* failure;
-    int libraryType; // for ConvertImageToBmp; -1 for JPEG
+    int libraryType; // for ConvertImageToBmp or ConvertPictureToBmp; -1 for JPEG
 };
 
-bool ConvertedOne(const Conversion& kind, const std::string& source, const std::string& target)
+bool ConvertedOne(const Conversion& kind, const std::string& source, const std::string& target,
+                  const PictureOptions& options)
 {
     if (kind.libraryType < 0)
         return ConvertJpegToBmp(source, target, GetJpegQuantize()) == 1;
+    if (kind.libraryType >= kImageWebp)
+        return ConvertPictureToBmp(source, target, kind.libraryType, options) == 1;
     // The library reports only whether it could load the source.
-    return ConvertImageToBmp(source, target, kind.libraryType) == 1;
+    return ConvertImageToBmp(source, target, kind.libraryType, options.background) == 1;
+}
+
+// Transparent pixels take the entry's colour (0x00BBGGRR) rather than a
+// fixed one, so a logo on a red entry shows on red; an SVG is drawn at the
+// size the desktop will show it, so stretching never enlarges its pixels.
+PictureOptions OptionsFor(int mode, uint32_t color)
+{
+    PictureOptions options;
+    options.background = (color & 0xff) << 16 | (color & 0xff00) | (color >> 16 & 0xff);
+    const platform::ScreenSize screen = platform::PrimaryScreenSize();
+    options.screenWidth = screen.width;
+    options.screenHeight = screen.height;
+    options.fillScreen = mode == kTileScale;
+    return options;
 }
 
 // Converts into a fresh file of the data folder and only then renames it to
@@ -79,12 +97,12 @@ platform::AtomicWriteOptions ScratchOptions()
 }
 
 bool ConvertToTempBmp(const Conversion& kind, const std::string& source, const std::string& target,
-                      std::string* retired)
+                      const PictureOptions& options, std::string* retired)
 {
     platform::AtomicFileWriter scratch;
     if (!scratch.Open(target, ScratchOptions()))
         return false;
-    if (!ConvertedOne(kind, source, scratch.TempPath()) ||
+    if (!ConvertedOne(kind, source, scratch.TempPath(), options) ||
         !LooksLikeCompleteBmp(scratch.TempPath()))
         return false;
     if (!scratch.Commit())
@@ -232,6 +250,11 @@ ApplyResult ChangeTo(const CWallpaperEntry& entry, int tileSmall, int scale, int
     static const Conversion kJpeg{"Unable to convert JPEG image", -1};
     static const Conversion kGif{"Unable to convert GIF image", kImageGif};
     static const Conversion kPng{"Unable to convert PNG image", kImagePng};
+    static const Conversion kWebp{"Unable to convert WebP image", kImageWebp};
+    static const Conversion kSvg{"Unable to convert SVG image", kImageSvg};
+    static const Conversion kAvif{"Unable to convert AVIF image", kImageAvif};
+    static const Conversion kJxl{"Unable to convert JPEG XL image", kImageJxl};
+    static const Conversion kHeif{"Unable to convert HEIF image", kImageHeif};
     const Conversion* kind = nullptr;
     switch (entry.m_ImageType) {
     case kImageTypeJpeg:
@@ -243,6 +266,21 @@ ApplyResult ChangeTo(const CWallpaperEntry& entry, int tileSmall, int scale, int
     case kImageTypePng:
         kind = &kPng;
         break;
+    case kImageTypeWebp:
+        kind = &kWebp;
+        break;
+    case kImageTypeSvg:
+        kind = &kSvg;
+        break;
+    case kImageTypeAvif:
+        kind = &kAvif;
+        break;
+    case kImageTypeJxl:
+        kind = &kJxl;
+        break;
+    case kImageTypeHeif:
+        kind = &kHeif;
+        break;
     default:
         break;
     }
@@ -253,7 +291,7 @@ ApplyResult ChangeTo(const CWallpaperEntry& entry, int tileSmall, int scale, int
     std::string show = entry.m_Path;
     std::string retired;
     if (kind) {
-        if (!ConvertToTempBmp(*kind, entry.m_Path, tempPath, &retired)) {
+        if (!ConvertToTempBmp(*kind, entry.m_Path, tempPath, OptionsFor(mode, color), &retired)) {
             result.message = kind->failure;
             result.caption = kErrorCaption;
             return result;

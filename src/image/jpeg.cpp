@@ -815,9 +815,12 @@ int LastJpegStripCount()
     return t_LastStrips;
 }
 
-int ConvertImageToBmp(const std::string& source, const std::string& destination, int type)
+int ConvertImageToBmp(const std::string& source, const std::string& destination, int type,
+                      std::optional<uint32_t> background)
 {
     CImageObject image;
+    if (background)
+        image.SetBackground(*background);
     if (!image.Load(source, type))
         return 0;
     image.Save(destination, kImageBmp);

@@ -19,7 +19,8 @@
 
 namespace {
 
-const char kDefaultCustom[] = "*.bmp;*.rle;*.jpg;*.jpe;*.jpeg;*.png;*.gif";
+const char kDefaultCustom[] = "*.bmp;*.rle;*.jpg;*.jpe;*.jpeg;*.png;*.gif;*.webp;*.svg;*.svgz;*."
+                              "avif;*.jxl;*.heic;*.heif;*.hif";
 // Mount points and start folders may be as long as a path; the ticked set
 // names any number of roots.
 constexpr size_t kPathValueSize = 4096 + 1;

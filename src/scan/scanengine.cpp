@@ -412,5 +412,12 @@ std::string TypePatterns(bool bmp, bool jpg, bool png, bool gif)
         p += "*.png;";
     if (gif)
         p += "*.gif";
+    // The newer formats have no box of their own: any scan by type finds
+    // them too, after the ticked types.
+    if (!p.empty()) {
+        if (p.back() != ';')
+            p += ';';
+        p += kNewerPicturePatterns;
+    }
     return p;
 }

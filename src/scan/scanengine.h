@@ -59,5 +59,9 @@ bool ScanPumpMessages();
 // same device: a bind mount is a mount of its own).
 bool SameMountedFileSystem(const std::string& a, const std::string& b);
 
-// The patterns the type boxes stand for, in the order they are searched.
+// The patterns of the picture types beyond BMP, JPEG, PNG and GIF.
+constexpr char kNewerPicturePatterns[] = "*.webp;*.svg;*.svgz;*.avif;*.jxl;*.heic;*.heif;*.hif";
+
+// The patterns the type boxes stand for, in the order they are searched,
+// followed by the newer types' whenever a box is ticked.
 std::string TypePatterns(bool bmp, bool jpg, bool png, bool gif);

@@ -84,8 +84,15 @@ TEST(AboutText, TheInformationFieldIsFilledIn)
                     .match(text)
                     .hasMatch())
         << text.toStdString();
-    EXPECT_TRUE(
-        text.contains(QStringLiteral("\nPlatform: ") + FormatPlatform() + QStringLiteral("\n\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nPlatform: ") + FormatPlatform() +
+                              QStringLiteral("\nPictures: libwebp ")));
+    // Each decoder with the version it runs with.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\nPictures: libwebp \\d+\\.\\d+\\.\\d+, librsvg "
+                                                  "\\d+\\.\\d+\\.\\d+, libavif [0-9.]+, libjxl "
+                                                  "[0-9.]+, libheif [0-9.]+\n\n"))
+                    .match(text)
+                    .hasMatch())
+        << text.toStdString();
     EXPECT_TRUE(
         text.endsWith(QStringLiteral("Free: ") + text.section(QStringLiteral("Free: "), -1)));
     EXPECT_TRUE(text.contains(QStringLiteral("Physical Memory:\n   Total: ")));

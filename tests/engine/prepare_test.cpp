@@ -1,5 +1,6 @@
 #include "engine/prepare.h"
 #include "fakedesktop.h"
+#include "image/bmp.h"
 #include "platform/paths.h"
 
 #include "platform/atomicfile.h"
@@ -103,7 +104,9 @@ TEST_F(PrepareTest, ConvertedPictureIsShownFromTheTemporaryBmp)
         int type;
     };
     for (const Case& c : {Case{"quad.jpg", kImageTypeJpeg}, Case{"quad.gif", kImageTypeGif},
-                          Case{"quad.png", kImageTypePng}}) {
+                          Case{"quad.png", kImageTypePng}, Case{"quad.webp", kImageTypeWebp},
+                          Case{"quad.svg", kImageTypeSvg}, Case{"quad.avif", kImageTypeAvif},
+                          Case{"quad.jxl", kImageTypeJxl}, Case{"quad.heic", kImageTypeHeif}}) {
         SCOPED_TRACE(c.file);
         log->shown.clear();
         const std::string source = Fixture(c.file);
@@ -121,6 +124,52 @@ TEST_F(PrepareTest, ConvertedPictureIsShownFromTheTemporaryBmp)
         EXPECT_EQ(GetCurrentWallpaper(), source);
         EXPECT_EQ(ReadDesktopWallpaper(), GetTempBmpPath(0));
         EXPECT_EQ(DataFolder(), std::vector<std::string>{kTempName});
+    }
+}
+
+// A transparent picture shows on the entry's own colour, or on the default
+// colour when the entry uses that; an SVG is drawn at the size it is shown.
+TEST_F(PrepareTest, TransparencyTakesTheEntrysColour)
+{
+    SetDefaultBkColor(0x00ff8000); // blue 255, green 128
+    struct Case {
+        int useDefault;
+        uint32_t color;    // the entry's, 0x00BBGGRR
+        uint32_t expected; // the corner's pixel, 0xRRGGBB
+    } cases[] = {{0, 0x000000c0, 0xc00000}, {0, 0x00204060, 0x604020}, {1, 0x000000c0, 0x0080ff}};
+    const std::string logo = Fixture("logo.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.color);
+        log->shown.clear();
+        CWallpaperEntry e = Entry(logo, kImageTypePng);
+        e.m_TileMode = kTileNever;
+        e.m_UseDefaultBkColor = c.useDefault;
+        e.m_BkColor = c.color;
+        ASSERT_TRUE(ApplyEntry(e, 0, 0, 0).changed);
+        ASSERT_EQ(log->shown.size(), 1u);
+        const std::string& bytes = log->shown[0].bytes;
+        const std::optional<BmpPixels> shown =
+            ReadBmpMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->argb[0] & 0xffffff, c.expected);
+        EXPECT_EQ(shown->argb[15 * 40 + 20] & 0xffffff, 0xff0000u);
+    }
+
+    platform::SetScreenSizeOverride({80, 64});
+    const std::string svg = Fixture("quad.svg");
+    for (const int mode : {kTileNever, kTileAlways, kTileScale}) {
+        SCOPED_TRACE(mode);
+        log->shown.clear();
+        CWallpaperEntry e = Entry(svg, kImageTypeSvg);
+        e.m_TileMode = mode;
+        ASSERT_TRUE(ApplyEntry(e, 0, 0, 0).changed);
+        ASSERT_EQ(log->shown.size(), 1u);
+        const std::string& bytes = log->shown[0].bytes;
+        const std::optional<BmpPixels> shown =
+            ReadBmpMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->width, mode == kTileScale ? 80 : 40);
+        EXPECT_EQ(shown->height, mode == kTileScale ? 64 : 30);
     }
 }
 
@@ -182,6 +231,11 @@ TEST_F(PrepareTest, UnusableFilesLeaveTheDesktopAsItWas)
         {"quad.jpg", kImageTypeJpeg, "Unable to convert JPEG image"},
         {"quad.gif", kImageTypeGif, "Unable to convert GIF image"},
         {"quad.png", kImageTypePng, "Unable to convert PNG image"},
+        {"quad.webp", kImageTypeWebp, "Unable to convert WebP image"},
+        {"quad.svg", kImageTypeSvg, "Unable to convert SVG image"},
+        {"quad.avif", kImageTypeAvif, "Unable to convert AVIF image"},
+        {"quad.jxl", kImageTypeJxl, "Unable to convert JPEG XL image"},
+        {"quad.heic", kImageTypeHeif, "Unable to convert HEIF image"},
         {"quad.bmp", kImageTypeBmp, "Unable to read BMP image"},
         {"quad.bmp", kImageTypeUnknown, "Unable to read BMP image"},
     };

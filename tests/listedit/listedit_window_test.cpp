@@ -144,8 +144,11 @@ TEST_F(ListWindow, AddFilesSkipsDuplicatesOfTheSamePath)
     EXPECT_EQ(chooser.kind, "chooser");
     EXPECT_EQ(chooser.title, "Add Wallpaper Files");
     EXPECT_EQ(chooser.fileMode, QFileDialog::ExistingFiles);
-    EXPECT_EQ(chooser.filters.value(0), "Image Files (*.bmp *.jpg *.gif *.png)");
-    EXPECT_EQ(chooser.filters.value(5), "All Files (*)");
+    EXPECT_EQ(chooser.filters.value(0), "Image Files (*.bmp *.jpg *.jpeg *.jpe *.gif *.png *.webp "
+                                        "*.svg *.svgz *.avif *.jxl *.heic *.heif *.hif)");
+    EXPECT_EQ(chooser.filters.value(2), "JPEG Files (*.jpg *.jpeg *.jpe)");
+    EXPECT_EQ(chooser.filters.value(10), "All Files (*)");
+    EXPECT_FALSE(chooser.caseSensitiveFilters) << "PHOTO.JPG and IMG_0001.HEIC are offered too";
     EXPECT_EQ(Order(), "sea.bmp sky.bmp");
     EXPECT_EQ(List().m_Modified, 1);
     EXPECT_EQ(Settings().LastDir, m_Dir.path());

@@ -129,7 +129,8 @@ TEST_F(ScanDisksDlgTest, FirstOpenTicksTheTypesAndTheFixedRoots)
     }
     EXPECT_FALSE(Child<QCheckBox>(dlg.get(), "customCheck")->isChecked());
     auto* custom = Child<QLineEdit>(dlg.get(), "customEdit");
-    EXPECT_EQ(custom->text(), "*.bmp;*.rle;*.jpg;*.jpe;*.jpeg;*.png;*.gif");
+    EXPECT_EQ(custom->text(), "*.bmp;*.rle;*.jpg;*.jpe;*.jpeg;*.png;*.gif;*.webp;*.svg;*.svgz;"
+                              "*.avif;*.jxl;*.heic;*.heif;*.hif");
     EXPECT_FALSE(custom->isEnabled());
 
     auto* list = Child<CFixedCheckListBox>(dlg.get(), "driveList");

@@ -112,8 +112,11 @@ TEST(ScanPatterns, WildcardsMatchBytesWithoutRegardToAsciiCase)
 
 TEST(ScanPatterns, TypeBoxesGiveTheirPatternsInSearchOrder)
 {
-    EXPECT_EQ(TypePatterns(true, true, true, true), "*.bmp;*.rle;*.jpg;*.jpeg;*.jpe;*.png;*.gif");
-    EXPECT_EQ(TypePatterns(false, false, true, true), "*.png;*.gif");
+    const std::string newer = ";*.webp;*.svg;*.svgz;*.avif;*.jxl;*.heic;*.heif;*.hif";
+    EXPECT_EQ(TypePatterns(true, true, true, true),
+              "*.bmp;*.rle;*.jpg;*.jpeg;*.jpe;*.png;*.gif" + newer);
+    EXPECT_EQ(TypePatterns(false, false, true, true), "*.png;*.gif" + newer);
+    EXPECT_EQ(TypePatterns(true, false, false, false), "*.bmp;*.rle" + newer);
     EXPECT_EQ(TypePatterns(false, false, false, false), "");
 }
 
