@@ -21,6 +21,7 @@ test_pkgs=(
   pcmanfm pcmanfm-qt caja nemo xfdesktop4 gnome-settings-daemon-common gsettings-desktop-schemas
   xfwm4
   libjpeg-turbo-progs feh hyperfine xwallpaper python3
+  at-spi2-core python3-pyatspi
   dpkg-dev file man-db desktop-file-utils appstream shared-mime-info
   lintian
   e2fsprogs mount

@@ -45,8 +45,17 @@ QVariant CWallpaperListModel::data(const QModelIndex& index, int role) const
         const std::string& text = m_List->GetAt(index.row()).GetDisplayText(marked, m_FullPath);
         return QFile::decodeName(QByteArray::fromStdString(text));
     }
+    case Qt::AccessibleTextRole: {
+        // The row as drawn: the " *" of a marked row is the check mark,
+        // which the description tells.
+        const std::string& text = m_List->GetAt(index.row()).GetDisplayText(false, m_FullPath);
+        return QFile::decodeName(QByteArray::fromStdString(text));
+    }
     case MarkedRole:
         return marked;
+    case Qt::AccessibleDescriptionRole:
+        // The check mark is only drawn; a screen reader hears it this way.
+        return marked ? QStringLiteral("current wallpaper") : QString();
     default:
         return {};
     }
