@@ -87,6 +87,9 @@ void CWallpaperItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(option);
+        // Styles such as Fusion draw the frame only after a Tab; the caret
+        // row shows it after a click as well.
+        focus.state |= QStyle::State_KeyboardFocusChange;
         focus.rect = row;
         focus.backgroundColor =
             selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base);
@@ -331,6 +334,7 @@ void CWallpaperListBox::paintEvent(QPaintEvent* event)
         QPainter painter(viewport());
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
+        focus.state |= QStyle::State_KeyboardFocusChange;
         focus.rect = QRect(0, 0, viewport()->width(), m_ItemHeight);
         focus.backgroundColor = palette().color(QPalette::Base);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
