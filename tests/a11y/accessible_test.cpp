@@ -12,13 +12,16 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 using testenv::ModalAnswerer;
 
@@ -134,6 +137,34 @@ TEST_F(AccessibleMainWindow, RowsReadAsShownAndTheCurrentWallpaperIsTold)
 
     // The full path, not the label's shortened one.
     EXPECT_EQ(Name(Child<QWidget>("pathLabel")), QString::fromStdString(second));
+}
+
+// The quick find's field and the count beside it, while the pop-up is open.
+TEST_F(AccessibleMainWindow, QuickFindFieldAndCountAreNamed)
+{
+    Start();
+    SetList({Picture("one.bmp"), Picture("two.bmp"), Picture("three.bmp")});
+    QString field, count, countTip;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            return;
+        opened = true;
+        field = Name(popup->findChild<QWidget*>(QStringLiteral("quickFindEdit")));
+        QWidget* label = popup->findChild<QWidget*>(QStringLiteral("quickFindCount"));
+        count = Name(label);
+        countTip = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Description);
+        popup->close();
+    });
+    auto* list = Child<QWidget>("wallpaperList");
+    list->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+    QApplication::sendEvent(list, &press);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(field, QStringLiteral("Pattern to search for"));
+    EXPECT_EQ(count, QStringLiteral("3 Matches"));
+    EXPECT_EQ(countTip, QStringLiteral("Number of wallpaper files that match this pattern"));
 }
 
 // Every item of every menu: its name without "&" or the shortcut, the
