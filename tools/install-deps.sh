@@ -23,6 +23,7 @@ test_pkgs=(
   xfwm4
   libjpeg-turbo-progs feh hyperfine xwallpaper python3
   webp librsvg2-bin libavif-bin libjxl-tools libheif-examples
+  at-spi2-core python3-pyatspi
   dpkg-dev file man-db desktop-file-utils appstream shared-mime-info
   lintian
   e2fsprogs mount

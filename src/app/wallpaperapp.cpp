@@ -2,6 +2,7 @@
 
 #include "app/commandline.h"
 #include "app/commands.h"
+#include "app/focusstyle.h"
 #include "app/restoremessage.h"
 #include "list/listfile.h"
 #include "mainwnd/wallpaperdlg.h"
@@ -92,6 +93,7 @@ int CWallpaperApp::Run(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("tavrel32"));
     QApplication::setDesktopFileName(QStringLiteral("tavrel32"));
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallFocusStyle();
 
     // A running instance comes back and this start ends; a list it names is
     // handed over (not that of a /N run, which would not keep it), the

@@ -12,6 +12,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 void CWallpaperListModel::Reset(CWallpaperList* list, std::vector<int> marked, bool fullPath)
@@ -46,11 +47,49 @@ QVariant CWallpaperListModel::data(const QModelIndex& index, int role) const
         const std::string& text = m_List->GetAt(index.row()).GetDisplayText(marked, m_FullPath);
         return QFile::decodeName(QByteArray::fromStdString(text));
     }
+    case Qt::AccessibleTextRole: {
+        // The row as drawn: the " *" of a marked row is the check mark,
+        // which the description tells.
+        const std::string& text = m_List->GetAt(index.row()).GetDisplayText(false, m_FullPath);
+        return QFile::decodeName(QByteArray::fromStdString(text));
+    }
     case MarkedRole:
         return marked;
+    case Qt::AccessibleDescriptionRole:
+        // The check mark is only drawn; a screen reader hears it this way.
+        return marked ? QStringLiteral("current wallpaper") : QString();
     default:
         return {};
     }
+}
+
+namespace {
+
+// How far apart two colours are to the eye: 1 (the same) to 21 (black on
+// white).
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+QColor CheckMarkColor(const QColor& base, const QColor& text)
+{
+    // Green on a light list, a light green on a dark one; where neither
+    // stands out (a high-contrast scheme in other colours) the text colour.
+    for (const QColor& green : {QColor(0, 127, 0), QColor(80, 220, 80)})
+        if (ContrastRatio(green, base) >= 3.0)
+            return green;
+    return text;
 }
 
 void CWallpaperItemDelegate::SetMetrics(const QFont& boldFont, const QFont& markFont, int markWidth,
@@ -79,6 +118,9 @@ void CWallpaperItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(option);
+        // Styles such as Fusion draw the frame only after a Tab; the caret
+        // row shows it after a click as well.
+        focus.state |= QStyle::State_KeyboardFocusChange;
         focus.rect = row;
         focus.backgroundColor =
             selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base);
@@ -104,7 +146,7 @@ void CWallpaperItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         painter->setFont(m_BoldFont);
         painter->drawText(textRect, flags, text);
         if (!selected)
-            painter->setPen(QColor(0, 127, 0));
+            painter->setPen(CheckMarkColor(pal.color(QPalette::Base), pal.color(QPalette::Text)));
         // Centred on the glyph itself: the mark font's line is taller than
         // the row, and where the glyph sits in it depends on the font.
         painter->setFont(m_MarkFont);
@@ -369,6 +411,7 @@ void CWallpaperListBox::paintEvent(QPaintEvent* event)
         QPainter painter(viewport());
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
+        focus.state |= QStyle::State_KeyboardFocusChange;
         focus.rect = QRect(0, 0, viewport()->width(), m_ItemHeight);
         focus.backgroundColor = palette().color(QPalette::Base);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);

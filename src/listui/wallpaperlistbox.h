@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QFont>
 #include <QListView>
 #include <QStyledItemDelegate>
@@ -33,6 +34,10 @@ private:
     std::vector<int> m_Marked;
     bool m_FullPath = false;
 };
+
+// The colour of the current wallpaper's check mark on a row of this
+// background: green where it can be seen, else the text colour.
+QColor CheckMarkColor(const QColor& base, const QColor& text);
 
 // Draws one row: the mark column with the check mark of the current
 // wallpaper, then the name, bold for the current wallpaper.

@@ -171,6 +171,7 @@ void CWallpaperDlg::CreateControls()
     // Created in the tab order: the list first, so it has the focus.
     m_ListBox = new CWallpaperListBox(m_Client);
     m_ListBox->setObjectName(QStringLiteral("wallpaperList"));
+    m_ListBox->setAccessibleName(QStringLiteral("Wallpaper list"));
     m_PathLabel = new CPathLabel(m_Client);
     m_PathLabel->setObjectName(QStringLiteral("pathLabel"));
     m_TimeLeftLabel = new QLabel(QStringLiteral("Time Left\n0:00:00"), m_Client);
@@ -240,6 +241,8 @@ void CWallpaperDlg::CreateTooltips()
     });
     for (size_t i = 0; i < m_Buttons.size(); ++i) {
         m_Buttons[i]->setToolTip(QString::fromLatin1(kButtons[i].tip));
+        // The buttons show only pictures: a screen reader speaks the tip.
+        m_Buttons[i]->setAccessibleName(m_Buttons[i]->toolTip());
         m_Buttons[i]->installEventFilter(gate);
     }
     m_TimeLeftLabel->setToolTip(QStringLiteral("Time Remaining Until Next Change"));

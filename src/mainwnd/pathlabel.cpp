@@ -16,6 +16,8 @@ CPathLabel::CPathLabel(QWidget* parent) : QLabel(parent)
 void CPathLabel::SetText(const QString& text)
 {
     m_FullText = text;
+    // A screen reader reads the whole path, not the shortened one.
+    setAccessibleName(text);
     setText(Shorten(text, width(), fontMetrics()));
 }
 

@@ -32,7 +32,7 @@ public:
 
         QColor text;
         if (!enabled) {
-            text = QColor(128, 128, 128);
+            text = pal.color(QPalette::Disabled, QPalette::Text);
         } else if (selected) {
             painter->fillRect(opt.rect, pal.color(QPalette::Active, QPalette::Highlight));
             text = pal.color(QPalette::Active, QPalette::HighlightedText);

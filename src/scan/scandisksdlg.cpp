@@ -66,6 +66,7 @@ void CScanDisksDlg::CreateControls()
     m_DriveGroup->setObjectName(QStringLiteral("driveGroup"));
     m_DriveList = new CFixedCheckListBox(m_DriveGroup);
     m_DriveList->setObjectName(QStringLiteral("driveList"));
+    m_DriveList->setAccessibleName(QStringLiteral("Drive and directory"));
     m_SearchDirLabel = new QLabel(QStringLiteral("S&earch Directory:"), m_DriveGroup);
     m_SearchDirLabel->setObjectName(QStringLiteral("searchDirLabel"));
     m_SearchDirEdit = new QLineEdit(m_DriveGroup);
