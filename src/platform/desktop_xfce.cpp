@@ -33,11 +33,6 @@ constexpr int kTimeoutMs = 5000;
 
 enum ImageStyle { kNone = 0, kCentred = 1, kTiled = 2, kStretched = 3 };
 
-struct Value {
-    QString key; // under a backdrop's prefix
-    QVariant value;
-};
-
 // A QVariantList goes out as "av", each double as its own variant: the form
 // xfconfd keeps as an array (a plain "ad" is not one of its types).
 QVariantList Rgba(uint32_t color)
@@ -79,6 +74,11 @@ QVariantList ToList(const QVariant& v)
     }
     return v.toList();
 }
+
+struct Value {
+    QString key; // under a backdrop's prefix
+    QVariant value;
+};
 
 class CXfceDesktop : public DesktopBackend {
 public:
