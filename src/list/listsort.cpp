@@ -91,7 +91,8 @@ public:
             for (size_t i = size_t(first); i < size_t(last); ++i) {
                 const std::string_view k = KeyOf(m_Entries[i], m_Key);
                 size_t left, ignored;
-                Put(slots[i], Chunk(k, m_Shared, left), left, uint32_t(i));
+                const uint64_t head = Chunk(k, m_Shared, left);
+                Put(slots[i], head, left, uint32_t(i));
                 m_Second[i] = Chunk(k, m_Shared + 8, ignored);
                 m_Length[i] = k.size();
             }
