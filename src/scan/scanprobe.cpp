@@ -1,5 +1,7 @@
 #include "scan/scanprobe.h"
 
+#include "platform/split.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,7 +78,7 @@ CWallpaperEntry ProbeFoundFile(const std::string& path)
 ScanProber::ScanProber(unsigned threads, ScanPause* pause) : m_Pause(pause)
 {
     if (threads == 0)
-        threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        threads = unsigned(std::clamp(platform::AllowedCpus(), 1, 4));
     for (unsigned i = 1; i < threads; ++i)
         m_Helpers.emplace_back([this] { Help(); });
 }
