@@ -3,6 +3,8 @@
 #include "image/imagelib.h"
 #include "platform/paths.h"
 #include "platform/picturesource.h"
+#include "platform/resample.h"
+#include "platform/scaledlayout.h"
 #include "platform/toolkitscreens.h"
 
 #include <algorithm>
@@ -46,6 +48,53 @@ bool Fail(std::string* error, const std::string& why)
     if (error)
         *error = why;
     return false;
+}
+
+// A fitted or filled picture, scaled into each monitor's part of the rows
+// (bottom-up BMP rows of `stride` bytes, `height` of them, whose top-left
+// is at x0, y0 of the display).
+void ScaleIntoMonitors(const DesktopPicture& picture, const CPictureSource& source,
+                       const std::vector<MonitorRect>& monitors, int x0, int y0, int height,
+                       size_t stride, std::vector<uint8_t>& rows)
+{
+    source.WillReadAll();
+    const ResampleSource from{
+        source.Width(), source.Height(), source.PixelBytes(),
+        [&source](int y, std::vector<uint8_t>& scratch) { return source.RowBytes(y, scratch); }};
+    const bool fill = picture.style == kStyleFill;
+    std::vector<uint32_t> line;
+    for (const MonitorRect& m : monitors) {
+        const ScaledPlacement p =
+            PlaceScaled(source.Width(), source.Height(), m.width, m.height, fill);
+        // The part of the scaled picture on the monitor, and where it goes.
+        const int cx = std::max(-p.x, 0), cy = std::max(-p.y, 0);
+        const int w = std::min(p.width - cx, m.width), h = std::min(p.height - cy, m.height);
+        const int left = m.x - x0 + std::max(p.x, 0), top = m.y - y0 + std::max(p.y, 0);
+        if (w <= 0 || h <= 0)
+            continue;
+        line.resize(static_cast<size_t>(w));
+        // Each row is handed out before it is written: the one before is
+        // complete by then.
+        int pending = -1;
+        auto put = [&] {
+            if (pending < 0)
+                return;
+            uint8_t* d = rows.data() + static_cast<size_t>(height - 1 - (top + pending)) * stride +
+                         3 * static_cast<size_t>(left);
+            for (const uint32_t px : line) {
+                d[0] = static_cast<uint8_t>(px);
+                d[1] = static_cast<uint8_t>(px >> 8);
+                d[2] = static_cast<uint8_t>(px >> 16);
+                d += 3;
+            }
+        };
+        ResampleRegion(from, p.width, p.height, cx, cy, w, h, [&](int y) {
+            put();
+            pending = y;
+            return line.data();
+        });
+        put();
+    }
 }
 
 } // namespace
@@ -109,7 +158,11 @@ bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect
             row[3 * x + 2] = red;
         }
     }
-    if (source) {
+    const bool scaled =
+        !picture.tile && (picture.style == kStyleFit || picture.style == kStyleFill);
+    if (source && scaled) {
+        ScaleIntoMonitors(picture, *source, monitors, x0, y0, height, stride, rows);
+    } else if (source) {
         // Only the rows and columns on a monitor are read from the picture.
         std::vector<uint32_t> line;
         for (const MonitorRect& m : monitors) {

@@ -109,10 +109,16 @@ public:
         if (!schema || !RequireKeys(schema.get(), &why) || !CheckSessionBus(&why))
             return Fail(error, why);
 
-        const bool centred = !picture.path.empty() && !picture.tile && picture.style != 2;
+        const bool any = !picture.path.empty() && !picture.tile;
+        const bool fit = any && picture.style == kStyleFit;
+        const bool fill = any && picture.style == kStyleFill;
+        const bool centred = any && !fit && !fill && picture.style != kStyleStretch;
         std::string source = picture.path;
         size_t monitors = 1;
-        if (centred && m_Desktop.ignoresColor) {
+        // A fitted picture leaves margins too, which such a desktop paints
+        // black.
+        const bool composed = (centred || fit) && m_Desktop.ignoresColor;
+        if (composed) {
             const std::vector<MonitorRect> rects = DesktopMonitors();
             monitors = rects.size();
             source = DataDir() + "/cmp$$$.bmp";
@@ -135,10 +141,14 @@ public:
             }
             value = uri.get();
         }
+        // The laid-out picture is the size of the screen: shown whole, or
+        // across all monitors when there are several.
         const char* option = picture.path.empty() && m_Desktop.hasNone ? "none"
                              : picture.tile                            ? "wallpaper"
-                             : picture.style == 2                      ? "stretched"
+                             : picture.style == kStyleStretch          ? "stretched"
+                             : fill                                    ? "zoom"
                              : monitors > 1                            ? "spanned"
+                             : fit                                     ? "scaled"
                                                                        : "centered";
 
         SettingsPtr settings(g_settings_new_full(schema.get(), nullptr, nullptr));

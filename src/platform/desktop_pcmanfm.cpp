@@ -1,8 +1,8 @@
 // LXDE's pcmanfm and LXQt's pcmanfm-qt draw the wallpaper in their own
 // desktop window over the root, and take a new one from a second run of the
 // program that hands it to the running desktop. Neither takes a colour on
-// its command line and both paint their own around a centred picture, so a
-// centred picture and the plain colour are laid out at screen size first.
+// its command line and both paint their own around a centred or fitted
+// picture, so those and the plain colour are laid out at screen size first.
 
 #include "platform/composedpicture.h"
 #include "platform/desktop_backends.h"
@@ -20,13 +20,20 @@ namespace platform {
 namespace {
 
 struct Program {
-    const char* name;    // as in TAVREL32_DESKTOP
-    const char* command; // the program run
-    bool joinedOptions;  // "--set-wallpaper=FILE" instead of "--set-wallpaper FILE"
+    const char* name;     // as in TAVREL32_DESKTOP
+    const char* command;  // the program run
+    bool joinedOptions;   // "--set-wallpaper=FILE" instead of "--set-wallpaper FILE"
+    const char* fillMode; // its name for a picture that covers the screen keeping its shape
 };
 
-constexpr Program kPcmanfm{"pcmanfm", "pcmanfm", true};
-constexpr Program kPcmanfmQt{"pcmanfm-qt", "pcmanfm-qt", false};
+constexpr Program kPcmanfm{"pcmanfm", "pcmanfm", true, "crop"};
+constexpr Program kPcmanfmQt{"pcmanfm-qt", "pcmanfm-qt", false, "zoom"};
+
+// Nothing of the desktop's own colour shows around the picture.
+bool CoversTheScreen(const DesktopPicture& p)
+{
+    return !p.path.empty() && (p.tile || p.style == kStyleStretch || p.style == kStyleFill);
+}
 
 bool Fail(std::string* error, const std::string& why)
 {
@@ -57,15 +64,19 @@ public:
         }
         std::string why;
         std::string source = picture.path;
-        QString mode = picture.tile         ? QStringLiteral("tile")
-                       : picture.style == 2 ? QStringLiteral("stretch")
-                                            : QStringLiteral("center");
-        if (picture.path.empty() || (!picture.tile && picture.style != 2)) {
+        QString mode = picture.tile                     ? QStringLiteral("tile")
+                       : picture.style == kStyleStretch ? QStringLiteral("stretch")
+                       : picture.style == kStyleFill    ? QString::fromLatin1(m_Program.fillMode)
+                                                        : QStringLiteral("center");
+        if (!CoversTheScreen(picture)) {
+            // A fitted picture is laid out on the colour too, and still
+            // handed over as fitted, so it stays whole if the screen changes.
+            const bool fit = !picture.path.empty() && picture.style == kStyleFit;
             std::optional<std::string> composed = ComposeCentredForScreen(picture, &why);
             if (!composed)
                 return Fail(error, why);
             source = *composed;
-            mode = QStringLiteral("center");
+            mode = fit ? QStringLiteral("fit") : QStringLiteral("center");
         }
         // Both keep the name as text in their settings.
         std::optional<std::string> shown = m_Shown.Prepare(source, &why, ShownName::Utf8);
@@ -95,8 +106,7 @@ public:
     // The colour is part of the composed picture, which is laid out again.
     bool SetBackgroundColor(uint32_t color, std::string* error) override
     {
-        const bool covered = !m_Last.path.empty() && (m_Last.tile || m_Last.style == 2);
-        if (!m_HasLast || covered) {
+        if (!m_HasLast || CoversTheScreen(m_Last)) {
             m_Last.color = color;
             return true;
         }

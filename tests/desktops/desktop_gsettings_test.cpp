@@ -80,17 +80,24 @@ TEST_F(GSettingsDesktop, GnomeWritesUriModeAndColour)
     // GNOME paints black around a centred picture whatever its colour
     // says: it gets one laid out at screen size on the colour instead.
     platform::SetScreenSizeOverride({6, 4});
+    const uint32_t C = 0xff0180ff, W = 0xffffffff; // the colour, the picture
+    const std::vector<uint32_t> centred = {C, C, C, C, C, C, C, C, W, W, C, C,
+                                           C, C, W, W, C, C, C, C, C, C, C, C};
+    // Fitted, it is black around the picture too; filled, nothing of the
+    // colour shows, so zoom needs no laying out.
+    const std::vector<uint32_t> fitted = {C, W, W, W, W, C, C, W, W, W, W, C,
+                                          C, W, W, W, W, C, C, W, W, W, W, C};
     struct Case {
         bool tile;
         int style;
         const char* options;
-        bool composed;
-    } cases[] = {{true, 0, "wallpaper", false},
-                 {false, 0, "centered", true},
-                 {false, 2, "stretched", false},
-                 {true, 2, "wallpaper", false},
-                 {false, 1, "centered", true}};
+        const std::vector<uint32_t>* composed;
+    } cases[] = {{true, 0, "wallpaper", nullptr},  {false, 0, "centered", &centred},
+                 {false, 2, "stretched", nullptr}, {true, 2, "wallpaper", nullptr},
+                 {false, 1, "centered", &centred}, {false, 6, "scaled", &fitted},
+                 {false, 10, "zoom", nullptr},     {true, 6, "wallpaper", nullptr}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
         std::string error;
         ASSERT_TRUE(gnome->Show({path, c.tile, c.style, 0x00ff8001}, &error)) << error;
         EXPECT_EQ(Get("org.gnome.desktop.background", "picture-options"), c.options);
@@ -106,11 +113,7 @@ TEST_F(GSettingsDesktop, GnomeWritesUriModeAndColour)
         ASSERT_TRUE(laid);
         ASSERT_EQ(laid->width, 6);
         ASSERT_EQ(laid->height, 4);
-        const uint32_t colour = 0xff0180ff, white = 0xffffffff;
-        EXPECT_EQ(laid->argb, (std::vector<uint32_t>{
-                                  colour, colour, colour, colour, colour, colour, colour, colour,
-                                  white,  white,  colour, colour, colour, colour, white,  white,
-                                  colour, colour, colour, colour, colour, colour, colour, colour}));
+        EXPECT_EQ(laid->argb, *c.composed);
     }
     platform::SetScreenSizeOverride({0, 0});
     // 0x00BBGGRR: red is the low byte.
@@ -153,7 +156,19 @@ TEST_F(GSettingsDesktop, CinnamonWithoutDarkKeyAndMateWithPlainPath)
     EXPECT_EQ(Get("org.cinnamon.desktop.background", "picture-options"), "wallpaper");
     EXPECT_EQ(Get("org.cinnamon.desktop.background", "primary-color"), "#800000");
 
+    // These paint their colour around a fitted picture themselves.
+    for (const auto& [style, option] : {std::pair{6, "scaled"}, {10, "zoom"}}) {
+        ASSERT_TRUE(cinnamon->Show({path, false, style, 0x00000080}, &error)) << error;
+        EXPECT_EQ(Get("org.cinnamon.desktop.background", "picture-uri"), "file://" + path);
+        EXPECT_EQ(Get("org.cinnamon.desktop.background", "picture-options"), option);
+    }
+
     auto mate = platform::CreateMateBackend();
+    for (const auto& [style, option] : {std::pair{6, "scaled"}, {10, "zoom"}}) {
+        ASSERT_TRUE(mate->Show({path, false, style, 0x00ff0000}, &error)) << error;
+        EXPECT_EQ(Get("org.mate.background", "picture-filename"), path);
+        EXPECT_EQ(Get("org.mate.background", "picture-options"), option);
+    }
     ASSERT_TRUE(mate->Show({path, false, 2, 0x00ff0000}, &error)) << error;
     EXPECT_EQ(Get("org.mate.background", "picture-filename"), path);
     EXPECT_EQ(Get("org.mate.background", "picture-options"), "stretched");
