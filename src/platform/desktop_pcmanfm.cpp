@@ -20,20 +20,18 @@ namespace platform {
 namespace {
 
 struct Program {
-    const char* name;     // as in TAVREL32_DESKTOP
-    const char* command;  // the program run
-    bool joinedOptions;   // "--set-wallpaper=FILE" instead of "--set-wallpaper FILE"
-    const char* fillMode; // its name for a picture that covers the screen keeping its shape
+    const char* name;    // as in TAVREL32_DESKTOP
+    const char* command; // the program run
+    bool joinedOptions;  // "--set-wallpaper=FILE" instead of "--set-wallpaper FILE"
+    // Its name for a picture that covers the screen keeping its shape;
+    // null when it takes none from its command line (pcmanfm-qt 1.2 lists
+    // "zoom" there but keeps its previous mode), and such a picture is laid
+    // out at screen size too.
+    const char* fillMode;
 };
 
 constexpr Program kPcmanfm{"pcmanfm", "pcmanfm", true, "crop"};
-constexpr Program kPcmanfmQt{"pcmanfm-qt", "pcmanfm-qt", false, "zoom"};
-
-// Nothing of the desktop's own colour shows around the picture.
-bool CoversTheScreen(const DesktopPicture& p)
-{
-    return !p.path.empty() && (p.tile || p.style == kStyleStretch || p.style == kStyleFill);
-}
+constexpr Program kPcmanfmQt{"pcmanfm-qt", "pcmanfm-qt", false, nullptr};
 
 bool Fail(std::string* error, const std::string& why)
 {
@@ -64,19 +62,24 @@ public:
         }
         std::string why;
         std::string source = picture.path;
+        const bool fill = !picture.tile && picture.style == kStyleFill;
         QString mode = picture.tile                     ? QStringLiteral("tile")
                        : picture.style == kStyleStretch ? QStringLiteral("stretch")
-                       : picture.style == kStyleFill    ? QString::fromLatin1(m_Program.fillMode)
+                       : fill && m_Program.fillMode     ? QString::fromLatin1(m_Program.fillMode)
                                                         : QStringLiteral("center");
-        if (!CoversTheScreen(picture)) {
-            // A fitted picture is laid out on the colour too, and still
-            // handed over as fitted, so it stays whole if the screen changes.
-            const bool fit = !picture.path.empty() && picture.style == kStyleFit;
+        if (!CoversTheScreen(picture) || (fill && !m_Program.fillMode)) {
+            // Laid out at screen size it shows one to one. A fitted one is
+            // still handed over as fitted, so it stays whole, and a filled
+            // one as stretched, so it still covers the screen, should the
+            // screen change.
+            const bool any = !picture.path.empty();
             std::optional<std::string> composed = ComposeCentredForScreen(picture, &why);
             if (!composed)
                 return Fail(error, why);
             source = *composed;
-            mode = fit ? QStringLiteral("fit") : QStringLiteral("center");
+            mode = any && !picture.tile && picture.style == kStyleFit ? QStringLiteral("fit")
+                   : any && fill                                      ? QStringLiteral("stretch")
+                                                                      : QStringLiteral("center");
         }
         // Both keep the name as text in their settings.
         std::optional<std::string> shown = m_Shown.Prepare(source, &why, ShownName::Utf8);
@@ -116,6 +119,12 @@ public:
     }
 
 private:
+    // Nothing of the desktop's own colour shows around the picture.
+    static bool CoversTheScreen(const DesktopPicture& p)
+    {
+        return !p.path.empty() && (p.tile || p.style == kStyleStretch || p.style == kStyleFill);
+    }
+
     bool Run(const QStringList& args, std::string* why) const
     {
         return RunDesktopCommand(QString::fromLatin1(m_Program.command), args, m_Program.command,
