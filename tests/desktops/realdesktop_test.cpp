@@ -158,6 +158,14 @@ protected:
         platform::SetActiveDesktop(nullptr);
         SetCurrentWallpaperSource("");
         SetJpegQuantize(0);
+        // xfdesktop 4.18 ends (its picture loader freed twice) when a new
+        // picture arrives while it still loads its first one: it starts
+        // with no picture. Its monitor on this server is "screen".
+        if (std::string(GetParam().program) == "xfdesktop")
+            ASSERT_EQ(testenv::RunCommand({"xfconf-query", "-c", "xfce4-desktop", "-p",
+                                           "/backdrop/screen0/monitorscreen/workspace0/image-style",
+                                           "-n", "-t", "int", "-s", "0"}),
+                      0);
         // The test's own Qt runs offscreen; the desktop must not.
         std::vector<std::string> argv{"env", "QT_QPA_PLATFORM=xcb", GetParam().program};
         argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
@@ -167,6 +175,7 @@ protected:
             return w && w->covers;
         })) << GetParam().program
             << " showed no desktop window";
+
         m_Picture = WriteHalves(m_Home.path() + "/halves.bmp");
     }
     void TearDown() override
