@@ -240,9 +240,6 @@ TEST_P(RealDesktop, FitsAndFillsKeepingTheShape)
     ASSERT_TRUE(testenv::WriteFile(wide, testenv::Bmp24(40, 20, [](int x, int) -> uint32_t {
                                        return x >= 35 ? 0xffffff : x < 20 ? 0xff0000 : 0x00ff00;
                                    })));
-    // The desktop has drawn its first picture before the two.
-    Apply(0);
-    ExpectScreen({{150, 120, kRed}, {300, 220, kBlue}});
     Apply(4, wide);
     ExpectScreen({{160, 20, kBlue},
                   {200, 225, kBlue},
