@@ -101,6 +101,24 @@ uint32_t ScreenPixel(int x, int y)
     return p & 0xffffff;
 }
 
+bool RootHasProperty(const char* name)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    bool found = false;
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, strlen(name), name), nullptr);
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+        found = r && r->type != XCB_ATOM_NONE;
+        std::free(r);
+    }
+    std::free(atom);
+    xcb_disconnect(c);
+    return found;
+}
+
 struct Spot {
     int x, y;
     uint32_t rgb;
@@ -175,6 +193,14 @@ protected:
             return w && w->covers;
         })) << GetParam().program
             << " showed no desktop window";
+        // xfdesktop maps its window before its first picture is loaded, and
+        // a change that comes while that load is under way makes it cancel
+        // the load, which can bring it down: in a session the change comes
+        // later. It names the picture it has drawn on the root window.
+        if (std::string(GetParam().program) == "xfdesktop") {
+            ASSERT_TRUE(WaitFor([] { return RootHasProperty("XFDESKTOP_IMAGE_FILE_0"); }))
+                << "xfdesktop drew no picture";
+        }
     }
     void TearDown() override
     {
