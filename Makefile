@@ -1,5 +1,7 @@
 # The two commands of the README:
-#   make run    install what is missing, build, start the program
+#   make run    install what is missing, build, start the program (on a
+#               virtual screen without a display: SCREEN=1920x1080 picks its
+#               size, VIRTUAL_DISPLAY=:57 its display)
 #   make test   install what is missing, build, run every test
 # and a few more for developers (test-asan, fuzz, bench).
 
@@ -23,7 +25,7 @@ build: $(BUILD)/build.ninja
 
 run: deps-run
 	@$(MAKE) --no-print-directory build BUILD=$(BUILD) CMAKE_FLAGS="$(CMAKE_FLAGS) -DTAVREL32_TESTS=OFF"
-	@bash tools/run.sh $(BUILD)/tavrel32 $(ARGS)
+	@SCREEN='$(SCREEN)' VIRTUAL_DISPLAY='$(VIRTUAL_DISPLAY)' bash tools/run.sh $(BUILD)/tavrel32 $(ARGS)
 
 test: deps-test
 	@$(MAKE) --no-print-directory build BUILD=$(BUILD) CMAKE_FLAGS="$(CMAKE_FLAGS) -DTAVREL32_TESTS=ON"

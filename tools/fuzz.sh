@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs one fuzz target of the fuzz build for SECONDS seconds.
 #   tools/fuzz.sh NAME SECONDS [extra libFuzzer flags]
-# NAME: jpegprobe, jpegconvert, gifload, pngload, bmpread (the image
-# library), listread (the list file reader) or probe (the entry probe). Build first:
+# NAME: jpegprobe, jpegconvert, gifload, pngload, bmpread, webp, svg, avif,
+# jxl, heif (the image library), listread (the list file reader) or probe
+# (the entry probe). Build first:
 #   make fuzz   (or: CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTAVREL32_FUZZ=ON
 #   ninja -C build-fuzz)
 # New inputs go to build-fuzz/corpus-NAME, findings to
@@ -18,6 +19,7 @@ case "$name" in
   gifload) corpus=gif max=16384 ;;
   pngload) corpus=png max=65536 ;;
   bmpread) corpus=bmp max=16384 ;;
+  webp|svg|avif|jxl|heif) corpus=$name max=65536 ;;
   listread|probe) corpus= max=16384 ;;
   *) echo "unknown target: $name" >&2; exit 2 ;;
 esac
@@ -27,9 +29,14 @@ case "$name" in
   listread) binary="$build/fuzz/list/fuzz_list_listread"; inputs=() ;;
   probe)
     binary="$build/fuzz/list/fuzz_list_probe"
-    inputs=("$root"/fuzz/image/corpus/{bmp,gif,png,jpeg}) ;;
+    inputs=("$root"/fuzz/image/corpus/{bmp,gif,png,jpeg,webp,svg,avif,jxl,heif}) ;;
 esac
 [ -x "$binary" ] || { echo "not built: $binary" >&2; exit 2; }
+# librsvg's fonts (fontconfig) keep process-wide caches that are never
+# freed: at exit they would read as leaks of every input.
+if [ "$name" = svg ]; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fi
 work="$build/corpus-$name"
 artifacts="$build/artifacts-$name"
 mkdir -p "$work" "$artifacts"

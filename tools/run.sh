@@ -3,14 +3,41 @@
 # (kept alive with -noreset, so the wallpaper pixmap survives), openbox and
 # a session bus, and writes a screenshot of that screen into the build
 # folder every few seconds so the headless program can be looked at.
+#   SCREEN=WIDTHxHEIGHT[xDEPTH]  the virtual screen's size (1280x800x24)
+#   VIRTUAL_DISPLAY=:N           its display (the first free one)
+# Either of them asks for the virtual screen even where a display exists.
 set -u
 prog=${1:?usage: run.sh PROGRAM [ARGS...]}
 shift
 builddir=$(cd "$(dirname "$prog")" && pwd)
+screen=${SCREEN:-}
+vdisplay=${VIRTUAL_DISPLAY:-}
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+if [ -z "$screen" ] && [ -z "$vdisplay" ] &&
+  { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
   exec "$prog" "$@"
 fi
+
+screen=${screen:-1280x800}
+if [[ $screen =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]]; then
+  screen+=x24
+elif ! [[ $screen =~ ^[1-9][0-9]*x[1-9][0-9]*x(8|15|16|24|30|32)$ ]]; then
+  echo "SCREEN=$screen is no screen size: give WIDTHxHEIGHT or WIDTHxHEIGHTxDEPTH, as 1920x1080." >&2
+  exit 2
+fi
+display_arg=()
+if [ -n "$vdisplay" ]; then
+  if ! [[ $vdisplay =~ ^:?[0-9]+$ ]]; then
+    echo "VIRTUAL_DISPLAY=$vdisplay is no display number: give :N, as :57." >&2
+    exit 2
+  fi
+  display_arg=(":${vdisplay#:}")
+fi
+# On a desktop the program sees the virtual screen alone, and its desktop is
+# that screen's root window, never the session's own wallpaper.
+unset WAYLAND_DISPLAY SWAYSOCK XDG_CURRENT_DESKTOP XDG_SESSION_TYPE DESKTOP_SESSION \
+  DESKTOP_STARTUP_ID XDG_ACTIVATION_TOKEN
+export QT_QPA_PLATFORM=xcb
 
 tmp=$(mktemp -d)
 cleanup() {
@@ -20,14 +47,16 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -noreset -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb "${display_arg[@]}" -displayfd 3 -screen 0 "$screen" -noreset -nolisten tcp \
+  3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$tmp/display" ] && break
+  kill -0 $xvfb_pid 2>/dev/null || break
   sleep 0.05
 done
 if [ ! -s "$tmp/display" ]; then
-  echo "Xvfb did not start:" >&2
+  echo "Xvfb did not start${display_arg:+ on ${display_arg[0]} (is that display in use?)}:" >&2
   cat "$tmp/xvfb.log" >&2
   exit 1
 fi
@@ -49,7 +78,7 @@ shot="$builddir/screenshot.png"
 ( while sleep 3; do import -window root "$shot.tmp.png" 2>/dev/null && mv -f "$shot.tmp.png" "$shot"; done ) &
 shot_pid=$!
 
-echo "No display here: running on the virtual screen $DISPLAY."
+echo "Running on the virtual screen $DISPLAY (${screen%x*} pixels)."
 echo "A screenshot of it is written to $shot every 3 seconds."
 echo "Other programs can use it with DISPLAY=$DISPLAY (for example xdotool). Ctrl+C stops."
 # The program starts into the tray; bring its window back once, as a click on

@@ -1,6 +1,7 @@
 // The peak resident memory of one picture operation, for the bound the
 // README gives: bench_peakmem read|convert|apply FILE. "read" decodes a BMP
-// as the X11 desktop does, "convert" turns a JPEG, GIF or PNG into the
+// as the X11 desktop does, "convert" turns a JPEG, GIF, PNG, WebP, SVG,
+// AVIF, JPEG XL or HEIF (.webp .svg .avif .jxl .heic) into the
 // temporary wallpaper BMP, "apply" makes FILE the wallpaper through the
 // active desktop (TAVREL32_DESKTOP). A JPEG is converted in JPEGMODE (0 full
 // colour, 1 grayscale, 2 236 colours; 0 unless given). Prints the peak
@@ -10,6 +11,7 @@
 #include "engine/prepare.h"
 #include "image/bmp.h"
 #include "image/jpeg.h"
+#include "image/picture.h"
 #include "list/wallpaperentry.h"
 
 #include <cstdio>
@@ -47,7 +49,14 @@ int main(int argc, char** argv)
     // The probe decodes a GIF or PNG whole: for "convert" the type comes from
     // the name, so only the conversion is measured.
     const std::string ext = path.size() > 4 ? path.substr(path.size() - 4) : "";
+    const std::string ext5 = path.size() > 5 ? path.substr(path.size() - 5) : "";
     const int type = ext == ".jpg" ? 2 : ext == ".gif" ? 3 : ext == ".png" ? 4 : 0;
+    const int picture = ext5 == ".webp"   ? kImageWebp
+                        : ext == ".svg"   ? kImageSvg
+                        : ext5 == ".avif" ? kImageAvif
+                        : ext == ".jxl"   ? kImageJxl
+                        : ext5 == ".heic" ? kImageHeif
+                                          : -1;
     const CWallpaperEntry entry = what == "apply" ? CWallpaperEntry(path) : CWallpaperEntry();
     const long before = PeakKb();
     bool ok = false;
@@ -55,8 +64,17 @@ int main(int argc, char** argv)
         ok = ReadBmpFile(path).has_value();
     } else if (what == "convert") {
         const std::string out = "/tmp/peakmem-" + std::to_string(getpid()) + ".bmp";
-        ok = type == 2 ? ConvertJpegToBmp(path, out, jpegMode) == 1
-                       : ConvertImageToBmp(path, out, type == 3 ? 2 : 4) == 1;
+        if (picture >= 0) {
+            // A drawing is stretched to a 1920 x 1080 screen.
+            PictureOptions options;
+            options.screenWidth = 1920;
+            options.screenHeight = 1080;
+            options.fillScreen = true;
+            ok = ConvertPictureToBmp(path, out, picture, options) == 1;
+        } else {
+            ok = type == 2 ? ConvertJpegToBmp(path, out, jpegMode) == 1
+                           : ConvertImageToBmp(path, out, type == 3 ? 2 : 4) == 1;
+        }
         unlink(out.c_str());
     } else if (what == "apply") {
         ok = ApplyEntry(entry, 0, 0, 0).changed;

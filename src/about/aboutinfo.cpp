@@ -1,4 +1,5 @@
 #include "about/aboutinfo.h"
+#include "image/picture.h"
 
 #include "platform/osinfo.h"
 
@@ -9,14 +10,15 @@
 
 namespace {
 
-// The information field's text: the name and version, the notice, then
-// the three fields.
-const char kAboutFormat[] = "Tavrel 32\nVersion 1.31\n"
+// The information field's text: the name and version on one line, the
+// notice, then the three fields. The version is the build's.
+const char kAboutFormat[] = "Tavrel 32 Version " TAVREL32_VERSION "\n"
                             "Free software by the Tavrel 32 developers.\n"
                             "Keeps your desktop fresh all day.\n"
                             "\n"
                             "Compile date: %1\n"
                             "Platform: %2\n"
+                            "Pictures: %4\n"
                             "\n"
                             "%3";
 
@@ -111,7 +113,9 @@ QString AboutText()
 {
     const std::optional<MemoryStatus> memory = ReadMemoryStatus();
     const QString memoryText = memory ? FormatMemory(*memory) : QStringLiteral("Memory: Error");
-    return QString::fromLatin1(kAboutFormat).arg(CompileDate(), FormatPlatform(), memoryText);
+    return QString::fromLatin1(kAboutFormat)
+        .arg(CompileDate(), FormatPlatform(), memoryText,
+             QString::fromStdString(PictureLibraryVersions()));
 }
 
 QFont AboutTitleFont(bool haveArialBlack)

@@ -98,11 +98,32 @@ void CCreditsDlg::FillContent(CReelContent& c, int displayDepth, const QColor& b
                        "Matthieu Darbois\r\nMatthias R\u00e4ncker"));
 
     c.AddBlank(1);
+    c.AddHeading(QStringLiteral("WebP (libwebp)"), kBlue);
+    c.AddParagraph(QStringLiteral("Google Inc.\r\nPascal Massimino"));
+
+    c.AddBlank(1);
+    c.AddHeading(QStringLiteral("SVG (librsvg, cairo)"), kBlue);
+    c.AddParagraph(QStringLiteral("Eazel, Inc.\r\nXimian, Inc.\r\nRed Hat, Inc.\r\n"
+                                  "Federico Mena Quintero\r\nthe cairo authors"));
+
+    c.AddBlank(1);
+    c.AddHeading(QStringLiteral("AVIF (libavif)"), kBlue);
+    c.AddParagraph(QStringLiteral("Joe Drago\r\nthe AOMedia Project"));
+
+    c.AddBlank(1);
+    c.AddHeading(QStringLiteral("JPEG XL (libjxl)"), kBlue);
+    c.AddParagraph(QStringLiteral("the JPEG XL Project"));
+
+    c.AddBlank(1);
+    c.AddHeading(QStringLiteral("HEIF (libheif)"), kBlue);
+    c.AddParagraph(QStringLiteral("struktur AG\r\nDirk Farin"));
+
+    c.AddBlank(1);
     c.AddSeparator();
     c.AddParagraph(QStringLiteral(
         "This program uses the work of the authors named above: the Independent JPEG Group's "
-        "JPEG software with libjpeg-turbo, libpng, giflib, zlib by Jean-loup Gailly and Mark "
-        "Adler, and Qt."));
+        "JPEG software with libjpeg-turbo, libpng, giflib, libwebp, librsvg with cairo, "
+        "libavif, libjxl, libheif, zlib by Jean-loup Gailly and Mark Adler, and Qt."));
     c.AddBlank(1);
     c.AddParagraph(
         QStringLiteral("I would like to thank the authors of the image libraries for making "

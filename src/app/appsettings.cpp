@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -243,8 +244,11 @@ void LoadSettings(AppSettings& s, const SettingsEnvironment& env)
         quantize = JpegQuantizeForScreen(env.screenBitsPerPixel);
     SetJpegQuantize(quantize);
     // 15.
+    // Read as whole as it was written, as the list's DataFile is: a path cut
+    // at 255 bytes would name no entry, and every /N run would then apply
+    // the same one.
     std::string last;
-    if (key.ReadString("LastWallpaper", last, 256))
+    if (key.ReadString("LastWallpaper", last, PATH_MAX))
         SetCurrentWallpaperSource(last);
     // 16. The rest of the font only while every font value so far was there.
     if (fontOk)

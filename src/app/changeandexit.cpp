@@ -2,8 +2,6 @@
 
 #include "app/appsettings.h"
 #include "app/restoremessage.h"
-#include "app/settingsdamage.h"
-#include "app/windowmodule.h"
 #include "engine/applier.h"
 #include "engine/prepare.h"
 #include "list/listfile.h"
@@ -12,14 +10,13 @@
 #include "platform/atomicfile.h"
 #include "platform/desktop.h"
 #include "platform/desktopicons.h"
+#include "platform/endsignal.h"
 #include "platform/osinfo.h"
 #include "platform/screendepth.h"
 #include "platform/singleinstance.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,84 +55,31 @@ constexpr const char* kToolkitOptions[] = {"-platform",
                                            "-qdebug",
                                            "-qmljsdebugger"};
 
-volatile sig_atomic_t g_Signalled = 0;
-
-void OnSignal(int)
-{
-    g_Signalled = 1;
-}
-
 // A signal during the change ends the run once the settings are saved, as
-// in the window, where it is handled by the event loop after the change.
+// in the window, where it is handled by the event loop after the change; a
+// change that is stuck does not hold the end up beyond the backstop.
 // Handlers, not a blocked mask: a child process started by a desktop back
 // end (swaybg) must stay killable.
-void CatchEndSignals(bool catchThem)
-{
-    struct sigaction sa {};
-    sa.sa_handler = catchThem ? OnSignal : SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGHUP, SIGINT})
-        sigaction(sig, &sa, nullptr);
-}
+constexpr int kSignalGraceMs = 2500;
 
 class ChangeRun {
 public:
     ChangeRun(int argc, char** argv) : m_Argc(argc), m_Argv(argv) {}
-    ~ChangeRun();
 
     int Run(CommandLine cl);
 
 private:
-    // The toolkit's widgets come only with the first message shown, from
-    // the window module. There is one application object at a time: the
-    // plain one goes first.
-    void ShowWarning(const QString& text, bool plainText);
     void Advance(int step);
     void UpdateCurrent();
 
     int m_Argc;
     char** m_Argv;
     std::unique_ptr<QCoreApplication> m_Core;
-    bool m_Gui = false;
-    bool m_WarningLost = false;
     AppSettings m_Settings;
     CWallpaperList m_List;
     uint32_t m_RandomState = 0;
-    bool m_ChangeFailed = false;
+    bool m_Failed = false;
 };
-
-ChangeRun::~ChangeRun()
-{
-    if (!m_Gui)
-        return;
-    std::string error;
-    if (auto* end =
-            windowmodule::EntryAs<decltype(Tavrel32EndWarnings)>("Tavrel32EndWarnings", &error))
-        end();
-}
-
-void ChangeRun::ShowWarning(const QString& text, bool plainText)
-{
-    std::string error;
-    auto* show =
-        windowmodule::EntryAs<decltype(Tavrel32ShowWarning)>("Tavrel32ShowWarning", &error);
-    if (!show) {
-        // The words are not lost, and the run still changes the wallpaper.
-        std::fprintf(stderr, "tavrel32: %s\ntavrel32: this message cannot be shown in a box: %s\n",
-                     text.toLocal8Bit().constData(), error.c_str());
-        m_WarningLost = true;
-        return;
-    }
-    if (!m_Gui) {
-        m_Core.reset();
-        m_Gui = true;
-    }
-    // Nobody waits for the box to be answered before a signal ends it.
-    CatchEndSignals(false);
-    show(&m_Argc, m_Argv, text.toUtf8().constData(), plainText ? 1 : 0);
-    CatchEndSignals(true);
-}
 
 // The last entry that is the wallpaper now becomes current, as the list's
 // rows mark it after every change.
@@ -155,7 +99,7 @@ void ChangeRun::Advance(int step)
         const CWallpaperEntry& entry = m_List.GetAt(apply);
         const ApplyResult result = ApplyEntry(entry, m_Settings.TileSmall, m_Settings.Scale, 0);
         if (!result.changed && !result.message.empty()) {
-            m_ChangeFailed = true;
+            m_Failed = true;
             if (entry.m_Path.empty())
                 std::fprintf(stderr, "tavrel32: %s\n", result.message.c_str());
             else
@@ -187,7 +131,7 @@ int ChangeRun::Run(CommandLine cl)
     case platform::SingleInstance::Role::Primary:
         break;
     }
-    CatchEndSignals(true);
+    platform::CatchEndSignals(-1, kSignalGraceMs);
     platform::RemoveStaleTempFilesAtStart();
 
     // The values the window holds before its settings are read.
@@ -202,9 +146,9 @@ int ChangeRun::Run(CommandLine cl)
     SettingsEnvironment env;
     env.systemDesktopColor = platform::GetDesktopColor();
     env.screenBitsPerPixel = platform::PrimaryScreenDepth();
+    // A damaged settings file has been reported on stderr as it was read;
+    // a /N run waits on no box, and the repaired settings serve the change.
     ::LoadSettings(m_Settings, env);
-    if (const std::optional<QString> damage = TakeSettingsDamageNotice())
-        ShowWarning(*damage, false);
 
     m_List.m_FileName = cl.listPath;
     if (m_List.m_FileName.empty())
@@ -218,9 +162,15 @@ int ChangeRun::Run(CommandLine cl)
         notAList = ReadListFile(m_List, m_List.m_FileName, m_Settings.IgnoreNotFound != 0, hooks) ==
                    ListReadResult::NotAList;
     }
-    const std::string refused = notAList ? m_List.m_FileName : std::string();
-    if (notAList)
+    if (notAList) {
+        // Nothing to change; the file is not bound to the settings either.
+        std::fprintf(stderr,
+                     "tavrel32: %s is not a Tavrel 32 wallpaper list. The file is left as it "
+                     "is.\n",
+                     m_List.m_FileName.c_str());
+        m_Failed = true;
         m_List.m_FileName.clear();
+    }
     m_List.m_Modified = 0;
     UpdateCurrent();
 
@@ -236,13 +186,8 @@ int ChangeRun::Run(CommandLine cl)
             }
         }
     }
-    // Shown once the start-up is over, like the window's start-up messages.
-    if (notAList)
-        ShowWarning(QFile::decodeName(QByteArray::fromStdString(refused)) +
-                        QStringLiteral(" is not a Tavrel 32 wallpaper list.\n\nTavrel 32 starts "
-                                       "with an unnamed list and leaves that file as it is."),
-                    true);
-    if (m_Settings.ChangeAtStartup) {
+    // After a signal nothing more is changed: the settings are saved and the run ends.
+    if (m_Settings.ChangeAtStartup && !platform::EndRequested()) {
         Advance(+1);
         m_Settings.Seconds = 0;
     }
@@ -254,9 +199,9 @@ int ChangeRun::Run(CommandLine cl)
     std::string error;
     if (!::SaveSettings(m_Settings, extras, &error))
         std::fprintf(stderr, "tavrel32: the settings could not be saved: %s\n", error.c_str());
-    if (g_Signalled)
+    if (platform::EndRequested())
         return 0;
-    return m_ChangeFailed || m_WarningLost ? 1 : 0;
+    return m_Failed ? 1 : 0;
 }
 
 } // namespace

@@ -2,16 +2,19 @@
 
 #include "app/commandline.h"
 #include "app/commands.h"
+#include "app/focusstyle.h"
 #include "app/restoremessage.h"
 #include "list/listfile.h"
 #include "mainwnd/wallpaperdlg.h"
 #include "platform/atomicfile.h"
+#include "platform/endsignal.h"
 #include "platform/registry.h"
 #include "platform/singleinstance.h"
 #include "platform/windowstate.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -23,17 +26,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace {
 
 int g_SignalPipe[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    const char c = 1;
-    // Only async-signal-safe work here; the event loop does the rest.
-    [[maybe_unused]] ssize_t n = write(g_SignalPipe[1], &c, 1);
-}
+// From the signal to the end of the process at the latest.
+constexpr int kSignalGraceMs = 2500;
 
 // The list the window is going to open, read on a thread of its own while
 // the window is being built. The test for missing files is guessed from
@@ -49,6 +49,27 @@ std::unique_ptr<ListReadAhead> ReadListAhead(const CommandLine& cl)
     if (key.IsOpen())
         key.ReadInt("IgnoreNotFound", ignoreNotFound);
     return std::make_unique<ListReadAhead>(std::move(path), ignoreNotFound != 0);
+}
+
+// The toolkit ends the process with exit() when the connection to the
+// display breaks (the X server or the compositor is gone): that is the end
+// of the session, and it must not lose the list or the settings.
+struct DisplayLossSave {
+    CWallpaperDlg* dlg = nullptr;
+    std::string socketPath;
+};
+DisplayLossSave g_DisplayLoss;
+
+void SaveAtUnexpectedExit()
+{
+    CWallpaperDlg* dlg = std::exchange(g_DisplayLoss.dlg, nullptr);
+    if (!dlg)
+        return;
+    std::fprintf(stderr, "tavrel32: the display is gone; saving and ending\n");
+    dlg->SaveAtDisplayLoss();
+    // The lock goes with the process; the socket would stay behind.
+    unlink(g_DisplayLoss.socketPath.c_str());
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -72,6 +93,7 @@ int CWallpaperApp::Run(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("tavrel32"));
     QApplication::setDesktopFileName(QStringLiteral("tavrel32"));
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallFocusStyle();
 
     // A running instance comes back and this start ends; a list it names is
     // handed over (not that of a /N run, which would not keep it), the
@@ -143,18 +165,14 @@ int CWallpaperApp::Run(int argc, char** argv)
             });
     connect(&app, &QGuiApplication::commitDataRequest, this, &CWallpaperApp::OnCommitData);
 
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_SignalPipe) == 0) {
+    // The event loop hears of a signal through the pair; where the loop
+    // does not run in time, the backstop ends the process all the same.
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_SignalPipe) == 0) {
         m_SignalNotifier = new QSocketNotifier(g_SignalPipe[0], QSocketNotifier::Read, this);
         connect(m_SignalNotifier, &QSocketNotifier::activated, this,
                 &CWallpaperApp::OnTerminateSignal);
-        struct sigaction sa {};
-        sa.sa_handler = OnSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &sa, nullptr);
-        sigaction(SIGHUP, &sa, nullptr);
-        sigaction(SIGINT, &sa, nullptr);
     }
+    platform::CatchEndSignals(g_SignalPipe[1], kSignalGraceMs);
 
     // The window's own loop, as exec() would run it, but one that hiding
     // the window in the tray does not end: only done() (Exit) does.
@@ -164,11 +182,23 @@ int CWallpaperApp::Run(int argc, char** argv)
         finished = true;
         loop.quit();
     });
+    // Registered after the toolkit's own objects, so it runs before they go.
+    static const bool registered = std::atexit(SaveAtUnexpectedExit) == 0;
+    if (registered) {
+        g_DisplayLoss.dlg = &dlg;
+        g_DisplayLoss.socketPath = QFile::encodeName(instance.socketPath()).toStdString();
+    }
     dlg.OnInitDialog();
     if (!finished) {
-        dlg.ShowAtStart();
-        loop.exec();
+        // A signal while the list was read: the window is not shown first.
+        if (platform::EndRequested())
+            OnTerminateSignal();
+        else
+            dlg.ShowAtStart();
+        if (!finished)
+            loop.exec();
     }
+    g_DisplayLoss.dlg = nullptr;
     const int code = dlg.ExitCode();
     m_MainWnd = nullptr;
     return code;

@@ -3,9 +3,8 @@
 // The window program lives in a module of its own, loaded only when
 // something is to be shown: the executable links no GUI library, so a
 // start that shows nothing (a /N change, a remote command) does not pay
-// for loading one. The module also shows the message boxes such a start
-// may need. It is looked for next to the executable (a build folder) and
-// in the program's private library folder of an installed tree.
+// for loading one. It is looked for next to the executable (a build
+// folder) and in the program's private library folder of an installed tree.
 
 #include <string>
 
@@ -13,12 +12,6 @@
 extern "C" {
 // The whole window program; the process's exit status.
 int Tavrel32WindowMain(int argc, char** argv);
-// Shows a warning box with `textUtf8` (plain text, or rich text where Qt
-// would see it). The first box makes the application object, which then
-// stays: no other one may exist at that time. `argc` must outlive it.
-void Tavrel32ShowWarning(int* argc, char** argv, const char* textUtf8, int plainText);
-// Ends the application object the boxes made, if any.
-void Tavrel32EndWarnings();
 }
 
 namespace windowmodule {

@@ -94,8 +94,12 @@ int SetDesktopWallpaper(const std::string& path, int mode, uint32_t color, int l
     if (logon || color != platform::GetDesktopColor()) {
         if (!logon)
             platform::SetDesktopColor(color);
+        // The user's own key is made when missing (a settings file from an
+        // earlier version, or one written by hand): the back ends that show
+        // the stored colour would otherwise never see it. The logon key
+        // belongs to the greeter's set-up and is only written where it is.
         CRegistryKey colors(logon ? HKEY_USERS : HKEY_CURRENT_USER,
-                            logon ? kLogonColorsKey : kColorsKey, false);
+                            logon ? kLogonColorsKey : kColorsKey, !logon);
         WriteIfChanged(colors, "Background", BackgroundText(color));
         // The back end reads the stored colour when it shows the picture.
         colors.Flush();

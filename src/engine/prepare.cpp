@@ -4,9 +4,11 @@
 #include "image/bmpheader.h"
 #include "image/imagelib.h"
 #include "image/jpeg.h"
+#include "image/picture.h"
 #include "platform/atomicfile.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
+#include "platform/regularfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,14 +30,12 @@ const char kErrorCaption[] = "ERROR";
 // wallpaper; the desktop back end decodes it for real.
 bool LooksLikeCompleteBmp(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const int fd = platform::OpenRegularFile(path, &st);
     if (fd < 0)
         return false;
-    struct stat st {};
     uint8_t head[kBmpHeadBytes] = {};
-    ssize_t got = -1;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        got = pread(fd, head, sizeof head, 0);
+    const ssize_t got = pread(fd, head, sizeof head, 0);
     close(fd);
     if (got <= 0)
         return false;
@@ -50,15 +50,32 @@ bool LooksLikeCompleteBmp(const std::string& path)
 
 struct Conversion {
     const char* failure;
-    int libraryType; // for ConvertImageToBmp; -1 for JPEG
+    int libraryType; // for ConvertImageToBmp or ConvertPictureToBmp; -1 for JPEG
 };
 
-bool ConvertedOne(const Conversion& kind, const std::string& source, const std::string& target)
+bool ConvertedOne(const Conversion& kind, const std::string& source, const std::string& target,
+                  const PictureOptions& options)
 {
     if (kind.libraryType < 0)
         return ConvertJpegToBmp(source, target, GetJpegQuantize()) == 1;
+    if (kind.libraryType >= kImageWebp)
+        return ConvertPictureToBmp(source, target, kind.libraryType, options) == 1;
     // The library reports only whether it could load the source.
-    return ConvertImageToBmp(source, target, kind.libraryType) == 1;
+    return ConvertImageToBmp(source, target, kind.libraryType, options.background) == 1;
+}
+
+// Transparent pixels take the entry's colour (0x00BBGGRR) rather than a
+// fixed one, so a logo on a red entry shows on red; an SVG is drawn at the
+// size the desktop will show it, so stretching never enlarges its pixels.
+PictureOptions OptionsFor(int mode, uint32_t color)
+{
+    PictureOptions options;
+    options.background = (color & 0xff) << 16 | (color & 0xff00) | (color >> 16 & 0xff);
+    const platform::ScreenSize screen = platform::PrimaryScreenSize();
+    options.screenWidth = screen.width;
+    options.screenHeight = screen.height;
+    options.fillScreen = mode == kTileScale;
+    return options;
 }
 
 // Converts into a fresh file of the data folder and only then renames it to
@@ -80,12 +97,12 @@ platform::AtomicWriteOptions ScratchOptions()
 }
 
 bool ConvertToTempBmp(const Conversion& kind, const std::string& source, const std::string& target,
-                      std::string* retired)
+                      const PictureOptions& options, std::string* retired)
 {
     platform::AtomicFileWriter scratch;
     if (!scratch.Open(target, ScratchOptions()))
         return false;
-    if (!ConvertedOne(kind, source, scratch.TempPath()) ||
+    if (!ConvertedOne(kind, source, scratch.TempPath(), options) ||
         !LooksLikeCompleteBmp(scratch.TempPath()))
         return false;
     if (!scratch.Commit())
@@ -171,7 +188,6 @@ ApplyResult ShowJpegFromMemory(const CWallpaperEntry& entry, int mode, uint32_t 
     platform::FreeInBackground(bmp->data.release());
     if (!TookTheChange(set, outcome, result))
         return result;
-    SetCurrentWallpaperSource(entry.m_Path);
     if (!save.saved) {
         // The desktop shows the new picture; only its file is missing. The
         // previous one no longer shows what the stored path names, so it
@@ -197,8 +213,10 @@ int ResolveTileMode(const CWallpaperEntry& entry, int tileSmall, int scale, int 
     if (entry.m_TileMode != kTileDefault)
         return entry.m_TileMode;
     const int halfW = screenWidth / 2, halfH = screenHeight / 2;
-    // Signed: an unknown size (-1) counts as small.
-    const bool small = entry.m_Height <= halfH || entry.m_Width <= halfW;
+    // A top-down bitmap stores its height negated; it is the same picture.
+    // An unknown height stays -1, and with it (signed) counts as small.
+    const int64_t height = entry.m_Height < -1 ? -int64_t(entry.m_Height) : entry.m_Height;
+    const bool small = height <= halfH || entry.m_Width <= halfW;
     if (tileSmall == 1 && small)
         return kTileAlways;
     switch (scale) {
@@ -207,7 +225,7 @@ int ResolveTileMode(const CWallpaperEntry& entry, int tileSmall, int scale, int 
     case 2:
         return small ? kTileScale : kTileDefault;
     case 3: {
-        const double ratio = static_cast<double>(entry.m_Width) / entry.m_Height -
+        const double ratio = static_cast<double>(entry.m_Width) / static_cast<double>(height) -
                              static_cast<double>(screenWidth) / screenHeight;
         return std::fabs(ratio) < 0.05 ? kTileScale : kTileDefault;
     }
@@ -220,14 +238,11 @@ int ResolveTileMode(const CWallpaperEntry& entry, int tileSmall, int scale, int 
     }
 }
 
-ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, int logon)
+namespace {
+
+ApplyResult ChangeTo(const CWallpaperEntry& entry, int tileSmall, int scale, int logon)
 {
     ApplyResult result;
-    // A change asked for from inside another one (a settings-change handler)
-    // would be refused anyway; it must not replace the temporary BMP first.
-    if (IsSettingWallpaper())
-        return result;
-
     int mode = entry.m_TileMode;
     if (mode == kTileDefault) {
         const platform::ScreenSize screen = platform::PrimaryScreenSize();
@@ -239,6 +254,11 @@ ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, i
     static const Conversion kJpeg{"Unable to convert JPEG image", -1};
     static const Conversion kGif{"Unable to convert GIF image", kImageGif};
     static const Conversion kPng{"Unable to convert PNG image", kImagePng};
+    static const Conversion kWebp{"Unable to convert WebP image", kImageWebp};
+    static const Conversion kSvg{"Unable to convert SVG image", kImageSvg};
+    static const Conversion kAvif{"Unable to convert AVIF image", kImageAvif};
+    static const Conversion kJxl{"Unable to convert JPEG XL image", kImageJxl};
+    static const Conversion kHeif{"Unable to convert HEIF image", kImageHeif};
     const Conversion* kind = nullptr;
     switch (entry.m_ImageType) {
     case kImageTypeJpeg:
@@ -250,6 +270,21 @@ ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, i
     case kImageTypePng:
         kind = &kPng;
         break;
+    case kImageTypeWebp:
+        kind = &kWebp;
+        break;
+    case kImageTypeSvg:
+        kind = &kSvg;
+        break;
+    case kImageTypeAvif:
+        kind = &kAvif;
+        break;
+    case kImageTypeJxl:
+        kind = &kJxl;
+        break;
+    case kImageTypeHeif:
+        kind = &kHeif;
+        break;
     default:
         break;
     }
@@ -260,7 +295,7 @@ ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, i
     std::string show = entry.m_Path;
     std::string retired;
     if (kind) {
-        if (!ConvertToTempBmp(*kind, entry.m_Path, tempPath, &retired)) {
+        if (!ConvertToTempBmp(*kind, entry.m_Path, tempPath, OptionsFor(mode, color), &retired)) {
             result.message = kind->failure;
             result.caption = kErrorCaption;
             return result;
@@ -282,6 +317,22 @@ ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, i
     // The previous conversion is no longer on the screen.
     if (!kind)
         unlink(tempPath.c_str());
+    return result;
+}
+
+} // namespace
+
+ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, int logon)
+{
+    // A change asked for from inside another one (a settings-change handler)
+    // would be refused anyway; it must not replace the temporary BMP first,
+    // and it records nothing.
+    if (IsSettingWallpaper())
+        return {};
+    ApplyResult result = ChangeTo(entry, tileSmall, scale, logon);
+    // A change that failed is the current one all the same (its failure has
+    // been said): the rotation goes on from it instead of trying the same
+    // broken file at every step.
     if (!logon)
         SetCurrentWallpaperSource(entry.m_Path);
     return result;

@@ -19,6 +19,9 @@ struct ApplyResult {
     std::string caption;
 };
 
+// For the running desktop the entry becomes the current wallpaper source,
+// whether the change worked or not, unless it was refused because another
+// change was running.
 ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, int logon);
 
 // The display mode (0 to 5) the desktop is asked for, on a screen of

@@ -2,6 +2,7 @@
 
 #include "image/bmpheader.h"
 #include "image/imageio.h"
+#include "platform/regularfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -378,7 +379,7 @@ std::optional<BmpIndexed> DecodeIndexed(const Layout& l, PixelStream& data, uint
 template <typename Result, typename DecodeFn>
 std::optional<Result> ReadFile(const std::string& path, std::string* error, DecodeFn decode)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenRegularFile(path);
     if (fd < 0) {
         if (error)
             *error = "cannot open the file";

@@ -47,7 +47,8 @@ bool ReadImageRows(GifFileType* gif, CImageObject& image)
     return true;
 }
 
-void TakeColourTable(const ColorMapObject* map, int transparent, std::vector<uint32_t>& palette)
+void TakeColourTable(const ColorMapObject* map, int transparent, uint32_t background,
+                     std::vector<uint32_t>& palette)
 {
     palette.clear();
     for (int i = 0; i < map->ColorCount && i < 256; ++i) {
@@ -55,7 +56,7 @@ void TakeColourTable(const ColorMapObject* map, int transparent, std::vector<uin
         palette.push_back(uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue);
     }
     if (transparent >= 0 && transparent < int(palette.size()))
-        palette[size_t(transparent)] = 0;
+        palette[size_t(transparent)] = background;
 }
 
 } // namespace
@@ -87,7 +88,7 @@ int ImageLoaderAccess::LoadGif(CImageObject& image, imageio::ByteSource& source)
             haveImage = false;
             if (!map || !ReadImageRows(gif, image))
                 return 0;
-            TakeColourTable(map, pendingTransparent, Palette(image));
+            TakeColourTable(map, pendingTransparent, Background(image, 0), Palette(image));
             pendingTransparent = -1;
             haveImage = true;
         } else if (record == EXTENSION_RECORD_TYPE) {

@@ -100,6 +100,12 @@ struct ImageLoaderAccess {
         return image.m_Pixels.data() + static_cast<size_t>(y) * image.Stride();
     }
     static std::vector<uint32_t>& Palette(CImageObject& image) { return image.m_Palette; }
+    // The colour transparent pixels get: the one the caller set, else the
+    // format's own.
+    static uint32_t Background(const CImageObject& image, uint32_t formatDefault)
+    {
+        return image.m_HasBackground ? image.m_Background : formatDefault;
+    }
 
     static int LoadGif(CImageObject& image, imageio::ByteSource& source);
     static int LoadPng(CImageObject& image, imageio::ByteSource& source);

@@ -2,6 +2,7 @@
 
 #include "image/imageio.h"
 #include "platform/atomicfile.h"
+#include "platform/regularfile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -163,7 +164,7 @@ int CImageObject::Load(const std::string& path, int type)
     ImageLoaderAccess::Reset(*this);
     if (type != kImageGif && type != kImagePng)
         return 0;
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = platform::OpenRegularStream(path);
     if (!f)
         return 0;
     imageio::ByteSource source = imageio::ByteSource::FromFile(f);

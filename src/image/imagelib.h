@@ -15,7 +15,17 @@ enum ImageLibType : int {
     kImageGif = 2,
     kImageXpm = 3,
     kImagePng = 4,
+    // Decoded through picture.h, never by CImageObject.
+    kImageWebp = 5,
+    kImageSvg = 6,
+    kImageAvif = 7,
+    kImageJxl = 8,
+    kImageHeif = 9,
 };
+
+// The colour transparent PNG pixels get when the caller names none
+// (0x00RRGGBB).
+constexpr uint32_t kImageDefaultBackground = 0x1f7fff;
 
 // A picture whose width x height passes this many pixels is treated as
 // unreadable by every decoder, so no file can exhaust memory.
@@ -41,9 +51,11 @@ uint64_t GetImagePixelLimit();
 //   whatever its bit depth: a gray PNG has no palette to keep, so lower
 //   depths are scaled up to 8 bits; colour becomes 24 bpp. 16-bit samples
 //   are cut to their high byte. Transparency (alpha or tRNS) is composited
-//   over red 31, green 127, blue 255 at gamma 1.0: in the palette of a
+//   over red 31, green 127, blue 255 at gamma 1.0, on the samples as stored
+//   whatever gamma the file states (as the other formats are): in the palette of a
 //   palette image, and by turning a transparent gray image into 24 bpp, since
-//   the background is not a gray.
+//   the background is not a gray. SetBackground() names another colour for
+//   both formats: the GIF's transparent index then gets that colour.
 class CImageObject {
 public:
     CImageObject() = default;
@@ -53,6 +65,14 @@ public:
     // A failed load leaves the object empty.
     int Load(const std::string& path, int type);
     int LoadFromMemory(const uint8_t* data, size_t size, int type);
+
+    // The colour (0x00RRGGBB) transparent pixels of the next loads are
+    // composed over, instead of each format's own default.
+    void SetBackground(uint32_t rgb)
+    {
+        m_Background = rgb;
+        m_HasBackground = true;
+    }
 
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
@@ -75,5 +95,7 @@ private:
     int m_Depth = 0;
     std::vector<uint32_t> m_Palette;
     std::vector<uint8_t> m_Pixels;
+    uint32_t m_Background = kImageDefaultBackground;
+    bool m_HasBackground = false;
     friend struct ImageLoaderAccess;
 };

@@ -8,6 +8,7 @@
 #include "image/imageio.h"
 #include "image/jpegsource.h"
 #include "image/quantize.h"
+#include "platform/regularfile.h"
 #include "platform/split.h"
 
 #include <algorithm>
@@ -720,7 +721,7 @@ int ExifOrientation(const uint8_t* data, size_t size)
 
 std::optional<JpegHeaderInfo> ProbeJpegFile(const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = platform::OpenRegularStream(path);
     if (!f)
         return std::nullopt;
     auto info = Probe(f, nullptr, 0);
@@ -737,7 +738,7 @@ int ConvertJpegToBmp(const std::string& source, const std::string& destination, 
 {
     Job job;
     StartJob(job, false);
-    job.file = std::fopen(source.c_str(), "rb");
+    job.file = platform::OpenRegularStream(source);
     if (!job.file) {
         jpeg_destroy_decompress(&job.cinfo);
         return 0;
@@ -783,7 +784,7 @@ std::optional<BmpBytes> DecodeJpegToBmp(const std::string& source, int mode, int
     StartJob(job, false);
     job.fd = fd;
     job.writeAll = false;
-    job.file = std::fopen(source.c_str(), "rb");
+    job.file = platform::OpenRegularStream(source);
     if (!job.file) {
         jpeg_destroy_decompress(&job.cinfo);
         return std::nullopt;
@@ -814,9 +815,12 @@ int LastJpegStripCount()
     return t_LastStrips;
 }
 
-int ConvertImageToBmp(const std::string& source, const std::string& destination, int type)
+int ConvertImageToBmp(const std::string& source, const std::string& destination, int type,
+                      std::optional<uint32_t> background)
 {
     CImageObject image;
+    if (background)
+        image.SetBackground(*background);
     if (!image.Load(source, type))
         return 0;
     image.Save(destination, kImageBmp);

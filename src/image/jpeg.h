@@ -81,5 +81,8 @@ void SetJpegStripsOverride(int strips);
 int LastJpegStripCount();
 
 // Loads a GIF or PNG (kImageGif, kImagePng) and saves it as BMP. Returns 1
-// when the source loaded, whether or not the BMP could be written.
-int ConvertImageToBmp(const std::string& source, const std::string& destination, int type);
+// when the source loaded, whether or not the BMP could be written. With a
+// background (0x00RRGGBB), transparent pixels are composed over it instead
+// of the format's own default.
+int ConvertImageToBmp(const std::string& source, const std::string& destination, int type,
+                      std::optional<uint32_t> background = std::nullopt);

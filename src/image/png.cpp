@@ -39,16 +39,16 @@ struct Decoder {
 
 // Sets up the transformations of the header's format; returns the output
 // depth, or 0 when the picture may not be decoded.
-int ChooseTransformations(png_structp png, png_infop info)
+int ChooseTransformations(png_structp png, png_infop info, uint32_t rgb)
 {
     const int colorType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
     const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
 
     png_color_16 background{};
-    background.red = 31;
-    background.green = 127;
-    background.blue = 255;
+    background.red = png_uint_16((rgb >> 16) & 0xff);
+    background.green = png_uint_16((rgb >> 8) & 0xff);
+    background.blue = png_uint_16(rgb & 0xff);
 
     if (bitDepth == 16)
         png_set_strip_16(png);
@@ -73,6 +73,11 @@ int ChooseTransformations(png_structp png, png_infop info)
         depth = 24;
     }
     if (colorType != PNG_COLOR_TYPE_PALETTE && depth == 24) {
+        // A file that states its gamma (gAMA, or sRGB as most editors write
+        // it) would be composed in linear light, which leaves half-transparent
+        // parts far lighter than every other format and viewer shows them:
+        // the samples are composed as stored, as a palette's are.
+        png_set_gamma(png, PNG_GAMMA_LINEAR, PNG_GAMMA_LINEAR);
         png_set_background(png, &background, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
         png_set_bgr(png);
     }
@@ -81,7 +86,7 @@ int ChooseTransformations(png_structp png, png_infop info)
 
 // Palette entries with an alpha value from tRNS are composited here, as
 // libpng would composite them when expanding; the image keeps its indices.
-void CompositePalette(png_structp png, png_infop info, std::vector<uint32_t>& palette)
+void CompositePalette(png_structp png, png_infop info, uint32_t rgb, std::vector<uint32_t>& palette)
 {
     png_colorp entries = nullptr;
     int count = 0;
@@ -92,7 +97,7 @@ void CompositePalette(png_structp png, png_infop info, std::vector<uint32_t>& pa
     int alphaCount = 0;
     if (png_get_valid(png, info, PNG_INFO_tRNS))
         png_get_tRNS(png, info, &alpha, &alphaCount, nullptr);
-    static const png_byte bg[3] = {31, 127, 255};
+    const png_byte bg[3] = {png_byte(rgb >> 16), png_byte(rgb >> 8), png_byte(rgb)};
     for (int i = 0; i < count && i < 256; ++i) {
         png_byte c[3] = {entries[i].red, entries[i].green, entries[i].blue};
         if (alpha && i < alphaCount) {
@@ -121,7 +126,8 @@ int DecodePng(Decoder& d, png_structp png, png_infop info)
     png_uint_32 height = png_get_image_height(png, info);
     if (!imageio::PixelsAllowed(width, height))
         return 0;
-    const int depth = ChooseTransformations(png, info);
+    const uint32_t background = ImageLoaderAccess::Background(*d.image, kImageDefaultBackground);
+    const int depth = ChooseTransformations(png, info, background);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
@@ -132,7 +138,7 @@ int DecodePng(Decoder& d, png_structp png, png_infop info)
     if (depth <= 8) {
         std::vector<uint32_t>& palette = ImageLoaderAccess::Palette(*d.image);
         if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) {
-            CompositePalette(png, info, palette);
+            CompositePalette(png, info, background, palette);
             if (palette.empty())
                 return 0;
         } else {

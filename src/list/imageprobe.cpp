@@ -3,6 +3,9 @@
 #include "image/bmpheader.h"
 #include "image/imagelib.h"
 #include "image/jpeg.h"
+#include "image/picture.h"
+#include "image/picturefile.h"
+#include "platform/regularfile.h"
 
 #include <climits>
 #include <cstdio>
@@ -59,7 +62,32 @@ void TakeImage(const CImageObject& image, int type, ImageFacts& facts)
     facts.size = PixelBytes(facts.bitsPerPixel, facts.width, facts.height);
 }
 
+// The newer formats say their size in their headers; an SVG without one
+// keeps it unknown.
+bool ProbeNewer(const uint8_t* data, size_t size, ImageFacts& facts)
+{
+    const int type = SniffPictureType(data, size);
+    if (type < 0)
+        return false;
+    const std::optional<PictureHeader> h = ProbePicture(data, size, type);
+    if (!h)
+        return false;
+    facts.imageType = kImageTypeWebp + (type - kImageWebp);
+    facts.width = h->width;
+    facts.height = h->height;
+    facts.bitsPerPixel = h->bitsPerPixel;
+    facts.size = h->width < 0 ? -1 : PixelBytes(h->bitsPerPixel, h->width, h->height);
+    return true;
+}
+
 } // namespace
+
+int PictureLibraryType(int imageType)
+{
+    if (imageType < kImageTypeWebp || imageType > kImageTypeHeif)
+        return -1;
+    return kImageWebp + (imageType - kImageTypeWebp);
+}
 
 ImageFacts ProbeImageFile(const std::string& path)
 {
@@ -67,7 +95,7 @@ ImageFacts ProbeImageFile(const std::string& path)
     if (path.empty())
         return facts;
 
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (FILE* f = platform::OpenRegularStream(path)) {
         uint8_t header[kBmpHeadBytes];
         size_t n = std::fread(header, 1, sizeof header, f);
         std::fclose(f);
@@ -86,9 +114,16 @@ ImageFacts ProbeImageFile(const std::string& path)
             return facts;
         }
     }
-    auto image = std::make_unique<CImageObject>();
-    if (image->Load(path, kImagePng))
-        TakeImage(*image, kImageTypePng, facts);
+    {
+        auto image = std::make_unique<CImageObject>();
+        if (image->Load(path, kImagePng)) {
+            TakeImage(*image, kImageTypePng, facts);
+            return facts;
+        }
+    }
+    const MappedPicture file(path);
+    if (file.Data())
+        ProbeNewer(file.Data(), file.Size(), facts);
     return facts;
 }
 
@@ -110,8 +145,13 @@ ImageFacts ProbeImageMemory(const uint8_t* data, size_t size)
             return facts;
         }
     }
-    auto image = std::make_unique<CImageObject>();
-    if (image->LoadFromMemory(data, size, kImagePng))
-        TakeImage(*image, kImageTypePng, facts);
+    {
+        auto image = std::make_unique<CImageObject>();
+        if (image->LoadFromMemory(data, size, kImagePng)) {
+            TakeImage(*image, kImageTypePng, facts);
+            return facts;
+        }
+    }
+    ProbeNewer(data, size, facts);
     return facts;
 }

@@ -26,7 +26,7 @@ AddResult AddEntryFromPath(CWallpaperList& list, const std::string& path, Reject
     if (FindEntryByPath(list, normal) >= 0)
         return AddResult::Duplicate;
     list.m_Modified = 1;
-    if (normal.find_first_of("\r\n") != std::string::npos) {
+    if (HasLineBreak(normal)) {
         rejected.Add(path);
         return AddResult::Rejected;
     }
@@ -180,10 +180,6 @@ RejectedFiles RefreshEntries(CWallpaperList& list)
             rejected.Add(e.m_Path);
             continue;
         }
-        // What the user chose for the file is not a fact of the file.
-        fresh.m_TileMode = e.m_TileMode;
-        fresh.m_BkColor = e.m_BkColor;
-        fresh.m_UseDefaultBkColor = e.m_UseDefaultBkColor;
         list.Add(std::move(fresh));
     }
     list.m_Modified = 1;

@@ -77,9 +77,9 @@ enum class SortKey { FullPath, FileName };
 void SortEntries(CWallpaperList& list, SortKey key, bool descending);
 
 // Reads every entry's file again and drops the entries whose facts can no
-// longer be read. An entry keeps its display options (tile mode and colour);
-// the facts and the rotation's shown flag start afresh. Always marks the
-// list modified.
+// longer be read. Each entry is built afresh from its path: the facts, the
+// display options (tile mode and colour, back to the defaults) and the
+// rotation's shown flag. Always marks the list modified.
 RejectedFiles RefreshEntries(CWallpaperList& list);
 
 // The folder part of a path for the choosers' start folders: "/a/b.bmp"

@@ -2,8 +2,10 @@
 
 #include "list/pathkey.h"
 #include "platform/atomicfile.h"
+#include "platform/endsignal.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/regularfile.h"
 #include "platform/split.h"
 
 #include <dirent.h>
@@ -35,6 +37,17 @@ namespace {
 
 constexpr size_t kVersionLength = sizeof kListVersionLine - 1;
 
+// Some editors begin a UTF-8 text with a byte-order mark; it is no part of
+// the version line after it.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string_view WithoutBom(std::string_view text)
+{
+    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+        text.remove_prefix(kUtf8Bom.size());
+    return text;
+}
+
 // atoi as the runtime library has it (leading white space, a sign, digits,
 // anything after them ignored, no digits give 0), but saturating instead of
 // undefined on overflow.
@@ -62,6 +75,19 @@ int Atoi(std::string_view s)
 }
 
 enum class MissingMode { Ask, KeepAll, RemoveAll };
+
+// Whether a read of a file is no longer wanted: its owner let it go, or the
+// program is ending. Long loops look at it every few thousand steps; what
+// they leave unfinished is then thrown away whole. The default stops never.
+struct StopFlag {
+    const std::atomic<bool>* own = nullptr;
+    bool atEnd = false;
+    bool operator()() const
+    {
+        return (own && own->load(std::memory_order_relaxed)) || (atEnd && platform::EndRequested());
+    }
+};
+constexpr size_t kStopCheckEvery = 4096;
 
 // The fields of one line; path points into the line.
 struct ParsedLine {
@@ -105,7 +131,9 @@ ParsedLine ParseLine(std::string_view line, bool version)
 
     const int width = values[0], height = values[1], bpp = values[3];
     // A size of 0 is a real value: pictures under 8 bits per pixel have it.
-    parsed.entry = !parsed.path.empty() && width != 0 && height != 0 && bpp != 0;
+    // A path of PATH_MAX bytes or more names no file the system can open.
+    parsed.entry = !parsed.path.empty() && parsed.path.size() < PATH_MAX && width != 0 &&
+                   height != 0 && bpp != 0;
     return parsed;
 }
 
@@ -217,13 +245,15 @@ std::string_view FolderOf(const std::string& path)
 
 // Whether each entry's file exists. A long list is looked up on a few
 // threads: at start-up the window waits for all of them.
-std::vector<char> FilesExist(const std::vector<CWallpaperEntry>& entries)
+std::vector<char> FilesExist(const std::vector<CWallpaperEntry>& entries, StopFlag stop = {})
 {
     std::vector<char> exists(entries.size(), 0);
     auto work = [&](size_t begin, size_t end) {
         FolderLookup lookup;
         size_t runEnd = begin;
         for (size_t i = begin; i < end; ++i) {
+            if ((i - begin) % kStopCheckEvery == kStopCheckEvery - 1 && stop())
+                return;
             if (i == runEnd) {
                 const std::string_view folder = FolderOf(entries[i].m_Path);
                 while (runEnd < end && FolderOf(entries[runEnd].m_Path) == folder)
@@ -241,7 +271,7 @@ std::vector<char> FilesExist(const std::vector<CWallpaperEntry>& entries)
 class EntryParser {
 public:
     // version: the lines follow a version line.
-    explicit EntryParser(bool version) : m_Version(version) {}
+    explicit EntryParser(bool version, StopFlag stop = {}) : m_Version(version), m_Stop(stop) {}
 
     // One line without its line feed.
     void Line(std::string_view line)
@@ -267,7 +297,9 @@ public:
              ++p)
             ++lines;
         m_Entries.reserve(m_Entries.size() + lines);
-        while (!text.empty()) {
+        for (size_t n = 0; !text.empty(); ++n) {
+            if (n % kStopCheckEvery == kStopCheckEvery - 1 && m_Stop())
+                return;
             const void* nl = std::memchr(text.data(), '\n', text.size());
             if (!nl) {
                 Line(text);
@@ -284,6 +316,7 @@ public:
 
 private:
     bool m_Version;
+    StopFlag m_Stop;
     bool m_SawVersionLine = false;
     std::vector<CWallpaperEntry> m_Entries;
 };
@@ -293,11 +326,12 @@ private:
 // follow a version line is taken from the first line, where lists have it;
 // a text whose first line is not one, but that holds one further down, is
 // parsed again in one piece.
-std::vector<CWallpaperEntry> ParseEntries(std::string_view text)
+std::vector<CWallpaperEntry> ParseEntries(std::string_view text, StopFlag stop = {})
 {
+    text = WithoutBom(text);
     const int count = platform::ThreadsFor(text.size(), size_t(1) << 20);
-    auto inOnePiece = [text] {
-        EntryParser parser(false);
+    auto inOnePiece = [text, stop] {
+        EntryParser parser(false, stop);
         parser.Lines(text);
         return parser.Take();
     };
@@ -323,7 +357,7 @@ std::vector<CWallpaperEntry> ParseEntries(std::string_view text)
     std::vector<EntryParser> parsers;
     parsers.reserve(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i)
-        parsers.emplace_back(i > 0 && versioned);
+        parsers.emplace_back(i > 0 && versioned, stop);
     platform::Split(int64_t(pieces.size()), int(pieces.size()),
                     [&](int, int64_t i, int64_t) { parsers[size_t(i)].Lines(pieces[size_t(i)]); });
 
@@ -423,17 +457,26 @@ bool MakesAList(std::string_view line)
 
 // Whether the file holds one line that makes it a list, read in blocks so
 // that a large file of another kind (a film chosen through "All Files")
-// costs no more memory than a block.
-bool IsListFile(FILE* f)
+// costs no more memory than a block. An empty file is an empty list: a
+// Save over it loses nothing.
+bool IsListFile(FILE* f, StopFlag stop)
 {
     // No entry line is longer: a path is at most PATH_MAX bytes.
     constexpr size_t kLongest = 2 * PATH_MAX;
     char buf[65536];
     std::string line;
     bool overlong = false;
+    bool first = true, empty = true;
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (stop())
+            return false;
         size_t start = 0;
+        if (first) {
+            first = false;
+            start = std::string_view(buf, n).size() - WithoutBom(std::string_view(buf, n)).size();
+        }
+        empty = empty && start == n;
         while (start < n) {
             const void* nl = std::memchr(buf + start, '\n', n - start);
             const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - buf) : n;
@@ -453,13 +496,16 @@ bool IsListFile(FILE* f)
             start = end + 1;
         }
     }
+    if (empty)
+        return std::ferror(f) == 0;
     return !overlong && !line.empty() && MakesAList(line);
 }
 
 // A regular file's contents in memory mapped with its pages present, so the
 // read neither clears a buffer first nor faults it in page by page: for a
 // long list that costs more than the parse. Read, not mapped: a file that
-// somebody truncates meanwhile cannot bring the program down.
+// somebody truncates meanwhile cannot bring the program down. Only regular
+// files come here, so the read is bounded by the size fstat gave.
 class FileText {
 public:
     FileText() = default;
@@ -471,47 +517,34 @@ public:
             munmap(m_Map, m_MapSize);
     }
 
-    // False on a read error.
-    bool Read(FILE* f, const struct stat& st)
+    // False on a read error, or when stop says so.
+    bool Read(int fd, const struct stat& st, StopFlag stop)
     {
-        if (S_ISREG(st.st_mode) && st.st_size > 0) {
-            const size_t size = static_cast<size_t>(st.st_size);
-            void* buffer = mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-            if (buffer != MAP_FAILED) {
-                m_Map = static_cast<char*>(buffer);
-                m_MapSize = size;
-                size_t got = 0;
-                while (got < size) {
-                    const ssize_t n =
-                        pread(fileno(f), m_Map + got, size - got, static_cast<off_t>(got));
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    if (n < 0)
-                        return false;
-                    if (n == 0)
-                        break;
-                    got += static_cast<size_t>(n);
-                }
-                m_Text = std::string_view(m_Map, got);
-                return true;
-            }
-        }
-        // Anything else in one buffer.
-        m_Buffer.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+        if (st.st_size <= 0)
+            return true;
+        const size_t size = static_cast<size_t>(st.st_size);
+        void* buffer = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (buffer == MAP_FAILED)
+            return false;
+        m_Map = static_cast<char*>(buffer);
+        m_MapSize = size;
+        constexpr size_t kPiece = size_t(64) << 20;
         size_t got = 0;
-        for (;;) {
-            if (got == m_Buffer.size())
-                m_Buffer.resize(std::max<size_t>(m_Buffer.size() * 2, 65536));
-            const size_t n = std::fread(m_Buffer.data() + got, 1, m_Buffer.size() - got, f);
-            got += n;
+        while (got < size) {
+            if (stop())
+                return false;
+            const ssize_t n =
+                pread(fd, m_Map + got, std::min(size - got, kPiece), static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
             if (n == 0)
                 break;
+            got += static_cast<size_t>(n);
         }
-        if (std::ferror(f))
-            return false;
-        m_Buffer.resize(got);
-        m_Text = m_Buffer;
+        m_Text = std::string_view(m_Map, got);
         return true;
     }
 
@@ -520,7 +553,6 @@ public:
 private:
     char* m_Map = nullptr;
     size_t m_MapSize = 0;
-    std::string m_Buffer;
     std::string_view m_Text;
 };
 
@@ -547,38 +579,37 @@ namespace {
 
 // Reads and parses the file, and looks for the entries' files unless
 // dontTest; asks nothing, so it may run on any thread. A read that stop
-// says is no longer wanted ends early and gives CannotOpen.
-LoadedListFile LoadListFile(const std::string& path, bool dontTest,
-                            const std::atomic<bool>* stop = nullptr)
+// says is no longer wanted ends early and gives CannotOpen. Only a regular
+// file is read: a FIFO, a device or a socket (or a link to one) is no list,
+// and is never opened in a way that could wait for it.
+LoadedListFile LoadListFile(const std::string& path, bool dontTest, StopFlag stop)
 {
     LoadedListFile loaded;
-    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
-    FILE* f = std::fopen(path.c_str(), "rbe");
-    if (!f)
-        return loaded;
-    if (fstat(fileno(f), &loaded.file) != 0 || S_ISDIR(loaded.file.st_mode)) {
-        std::fclose(f);
+    FILE* f = platform::OpenRegularStream(path, &loaded.file);
+    if (!f) {
+        if (errno == EINVAL || platform::KindOfFile(path) == platform::FileKind::Other)
+            loaded.result = ListReadResult::NotAList;
         return loaded;
     }
     // Checked before anything is asked or added: the caller keeps its list,
     // and a Save can never write a list over somebody's other file.
-    const bool isList = IsListFile(f);
+    const bool isList = IsListFile(f, stop);
     if (!isList || std::fseek(f, 0, SEEK_SET) != 0) {
         const bool readError = std::ferror(f) != 0;
         std::fclose(f);
-        if (!isList && !readError)
+        if (!isList && !readError && !stop())
             loaded.result = ListReadResult::NotAList;
         return loaded;
     }
     FileText text;
-    const bool read = !stopped() && text.Read(f, loaded.file);
+    const bool read = text.Read(fileno(f), loaded.file, stop);
     std::fclose(f);
-    if (!read || stopped())
+    if (!read || stop())
         return loaded;
-    loaded.entries = ParseEntries(text.Text());
-    if (!dontTest && !stopped())
-        loaded.exists = FilesExist(loaded.entries);
-    if (!stopped())
+    loaded.entries = ParseEntries(text.Text(), stop);
+    if (!dontTest && !stop())
+        loaded.exists = FilesExist(loaded.entries, stop);
+    if (!stop())
         loaded.result = ListReadResult::Read;
     return loaded;
 }
@@ -598,8 +629,9 @@ ListReadAhead::ListReadAhead(std::string path, bool dontTest) : m_Work(std::make
     m_Work->path = std::move(path);
     m_Work->dontTest = dontTest;
     try {
-        m_Work->thread = std::thread(
-            [w = m_Work.get()] { w->loaded = LoadListFile(w->path, w->dontTest, &w->stop); });
+        m_Work->thread = std::thread([w = m_Work.get()] {
+            w->loaded = LoadListFile(w->path, w->dontTest, {&w->stop, true});
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the list is read when it is wanted.
     }
@@ -636,8 +668,9 @@ ListReadResult ReadListFile(CWallpaperList& list, const std::string& path, bool 
             loaded = std::move(w.loaded);
         w.loaded = {};
     }
-    if (!taken)
-        loaded = LoadListFile(path, dontTest);
+    // A read that the end of the program cut short is not done again.
+    if (!taken && !platform::EndRequested())
+        loaded = LoadListFile(path, dontTest, {nullptr, true});
     if (loaded.result != ListReadResult::Read)
         return loaded.result;
     ListFiller(list, dontTest, hooks).Add(std::move(loaded.entries), std::move(loaded.exists));

@@ -45,7 +45,8 @@ enum class ListReadResult {
     Read,
     CannotOpen,
     // Neither the version line nor one line that is an entry: some other
-    // file, perhaps chosen through "All Files".
+    // file, perhaps chosen through "All Files". (An empty file, or one that
+    // holds only a UTF-8 byte-order mark, is an empty list.)
     NotAList,
 };
 

@@ -6,6 +6,8 @@
 
 CWallpaperEntry::CWallpaperEntry(const std::string& path) : m_Path(path)
 {
+    if (HasLineBreak(path))
+        return;
     ImageFacts facts = ProbeImageFile(path);
     m_Width = facts.width;
     m_Height = facts.height;

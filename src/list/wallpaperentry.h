@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 enum : int {
     kTileNever = 0, // centred
@@ -20,10 +21,20 @@ enum : int {
     kTileFill = 5,
 };
 
+// True for a path with a line feed or a carriage return: the list file
+// keeps one entry a line and could not store it, so no such path enters a
+// list.
+inline bool HasLineBreak(std::string_view path)
+{
+    return path.find_first_of("\r\n") != std::string_view::npos;
+}
+
 class CWallpaperEntry {
 public:
     CWallpaperEntry() = default;
-    // Probes the file for its type and facts (see imageprobe.h).
+    // Probes the file for its type and facts (see imageprobe.h). A path with
+    // a line break is not probed: its facts stay unknown, so no command that
+    // adds files keeps it.
     explicit CWallpaperEntry(const std::string& path);
     // Takes the facts as given, without opening the file: a list file's line.
     CWallpaperEntry(std::string path, int width, int height, int size, int bitsPerPixel,

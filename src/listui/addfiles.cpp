@@ -139,10 +139,17 @@ void CWallpaperDlg::OnAddFiles()
     dlg.setObjectName(QStringLiteral("addFilesDialog"));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFiles);
-    dlg.setNameFilters({QStringLiteral("Image Files (*.bmp *.jpg *.gif *.png)"),
-                        QStringLiteral("Bitmap Files (*.bmp)"),
-                        QStringLiteral("JPEG Files (*.jpg)"), QStringLiteral("GIF Files (*.gif)"),
-                        QStringLiteral("PNG Files (*.png)"), QStringLiteral("All Files (*)")});
+    dlg.setNameFilters(
+        {QStringLiteral("Image Files (*.bmp *.jpg *.jpeg *.jpe *.gif *.png *.webp "
+                        "*.svg *.svgz *.avif *.jxl *.heic *.heif *.hif)"),
+         QStringLiteral("Bitmap Files (*.bmp)"), QStringLiteral("JPEG Files (*.jpg *.jpeg *.jpe)"),
+         QStringLiteral("GIF Files (*.gif)"), QStringLiteral("PNG Files (*.png)"),
+         QStringLiteral("WebP Files (*.webp)"), QStringLiteral("SVG Files (*.svg *.svgz)"),
+         QStringLiteral("AVIF Files (*.avif)"), QStringLiteral("JPEG XL Files (*.jxl)"),
+         QStringLiteral("HEIF Files (*.heic *.heif *.hif)"), QStringLiteral("All Files (*)")});
+    // Cameras and other systems write PHOTO.JPG and IMG_0001.HEIC: the
+    // patterns match any letter case.
+    dlg.setFilter(dlg.filter() & ~QDir::CaseSensitive);
     dlg.setDefaultSuffix(QStringLiteral("bmp"));
     if (!m_Settings.LastDir.empty())
         dlg.setDirectory(QFile::decodeName(QByteArray::fromStdString(m_Settings.LastDir)));

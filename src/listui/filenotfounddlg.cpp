@@ -3,6 +3,7 @@
 #include "list/listfile.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -33,6 +34,19 @@ QString BreakablePath(const QString& path)
     return out;
 }
 
+// A path longer than a few lines of the box (up to PATH_MAX bytes fit in a
+// list) would make it taller than the screen: its middle is left out, and
+// the whole path is the message's tooltip. What the box names stays
+// recognisable by the path's start and its file name.
+QString ShownPath(const QString& path, const QFontMetrics& metrics)
+{
+    constexpr int kLineChars = 80, kLines = 10;
+    const int budget = metrics.averageCharWidth() * kLineChars * kLines;
+    if (metrics.horizontalAdvance(path) <= budget)
+        return path;
+    return metrics.elidedText(path, Qt::ElideMiddle, budget);
+}
+
 } // namespace
 
 CFileNotFoundDlg::CFileNotFoundDlg(const std::string& filePath, QWidget* parent)
@@ -53,10 +67,15 @@ CFileNotFoundDlg::CFileNotFoundDlg(const std::string& filePath, QWidget* parent)
     QString text =
         QStringLiteral("File %s no longer exists.\n\nDo you want to leave it in the file list?");
     const qsizetype at = text.indexOf(QLatin1String("%s"));
-    text.replace(at, 2, BreakablePath(QFile::decodeName(QByteArray::fromStdString(m_FilePath))));
+    const QString path = QFile::decodeName(QByteArray::fromStdString(m_FilePath));
+    const QString shown = ShownPath(path, fontMetrics());
+    text.replace(at, 2, BreakablePath(shown));
     auto* message = new QLabel(text, this);
     message->setObjectName(QStringLiteral("messageLabel"));
     message->setTextFormat(Qt::PlainText);
+    if (shown != path)
+        message->setToolTip(QStringLiteral("<p>") + BreakablePath(path).toHtmlEscaped() +
+                            QStringLiteral("</p>"));
     // Not selectable: a copied path would carry the invisible break points.
     message->setWordWrap(true);
 

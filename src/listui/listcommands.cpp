@@ -173,6 +173,8 @@ void CWallpaperDlg::OnRemove()
     m_ListBox->SelectRows({selected.front()});
     RemoveEntries(m_List, selected);
     FillListBox();
+    // The caret of the rows that went must not stay behind the selection.
+    m_ListBox->CaretToSelection();
 }
 
 void CWallpaperDlg::OnDeleteFiles()
@@ -239,6 +241,8 @@ void CWallpaperDlg::OnDeleteFiles()
         RemoveEntries(m_List, gone);
     }
     FillListBox();
+    if (!gone.empty())
+        m_ListBox->CaretToSelection();
     if (failed.count == 0)
         return;
     QString message =

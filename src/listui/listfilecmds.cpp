@@ -4,6 +4,8 @@
 #include "list/listedit.h"
 #include "list/listfile.h"
 #include "listui/filenotfounddlg.h"
+#include "platform/endsignal.h"
+#include "platform/regularfile.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -11,6 +13,7 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -55,6 +58,16 @@ void CWallpaperDlg::LoadListFile()
                      ahead.get()) != ListReadResult::NotAList)
         return;
     // Bound to that file, the list would be saved over it at exit.
+    if (m_ChangeAndExit) {
+        // Nothing to change, and no box to wait on.
+        std::fprintf(stderr,
+                     "tavrel32: %s is not a Tavrel 32 wallpaper list. The file is left as it "
+                     "is.\n",
+                     m_List.m_FileName.c_str());
+        m_ChangeFailed = true;
+        m_List.m_FileName.clear();
+        return;
+    }
     const QString refused = NotAListText(m_List.m_FileName) +
                             QStringLiteral("\n\nTavrel 32 starts with an unnamed list and "
                                            "leaves that file as it is.");
@@ -94,17 +107,17 @@ const QStringList& ListFileFilters()
     return filters;
 }
 
-// Why a list file could not be read, for the message.
+// Why a list file could not be read, for the message. Never waits for a
+// FIFO or a device at the path.
 QString ReadFailure(const std::string& path)
 {
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return QStringLiteral("It is a folder.");
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f) {
-        std::fclose(f);
+    const int fd = platform::OpenRegularFile(path);
+    if (fd >= 0) {
+        close(fd);
         return QStringLiteral("It could not be read.");
     }
+    if (errno == EISDIR)
+        return QStringLiteral("It is a folder.");
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
@@ -222,6 +235,9 @@ bool CWallpaperDlg::OpenListPath(const std::string& path)
     };
     hooks.desktopWallpaper = [] { return ReadDesktopWallpaper(); };
     const ListReadResult result = ReadListFile(read, path, m_Settings.IgnoreNotFound != 0, hooks);
+    // Cut short by a signal: the program is ending, nobody reads a message.
+    if (result != ListReadResult::Read && (m_Ending || platform::EndRequested()))
+        return false;
     if (result != ListReadResult::Read) {
         const QString text =
             result == ListReadResult::NotAList

@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "listui/filemenu.h"
+#include "listui/menuaccessible.h"
 #include "listui/wallpaperlistbox.h"
 #include "platform/osinfo.h"
 
@@ -126,6 +127,7 @@ QMenu* AddMenu(QMenuBar* bar, const char* title, const char* objectName)
 
 void CWallpaperDlg::BuildMenuBar()
 {
+    InstallMenuAccessibility();
     m_MenuBar = new QMenuBar(this);
     m_MenuBar->setObjectName(QStringLiteral("menuBar"));
     m_FileMenu = AddMenu(m_MenuBar, "&File", "fileMenu");

@@ -30,6 +30,10 @@ void CWallpaperDlg::OnQuickFind(const QString& typed)
             m_ListBox->SetTopRow(topRow);
         // The caret row may end up only partly visible, as it was.
         m_ListBox->SetCaretRow(caretRow);
+    } else if (result == QDialog::Accepted) {
+        // The found row is where the keys go on from: Down selects the row
+        // after it, Shift extends from it.
+        m_ListBox->CaretToSelection();
     }
     m_InQuickFind = false;
     m_QuickFind.reset();

@@ -42,6 +42,8 @@ CQuickFindDlg::CQuickFindDlg(const QString& firstChar, const QRect& placement,
     setAttribute(Qt::WA_NoMouseReplay);
     m_Edit = new CQuickFindEdit(this);
     m_Edit->setObjectName(QStringLiteral("quickFindEdit"));
+    // The field has no label of its own to be named by.
+    m_Edit->setAccessibleName(QStringLiteral("Pattern to search for"));
     m_CountLabel = new QLabel(this);
     m_CountLabel->setObjectName(QStringLiteral("quickFindCount"));
     m_CountLabel->setTextFormat(Qt::PlainText);

@@ -12,6 +12,8 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 void CWallpaperListModel::Reset(CWallpaperList* list, std::vector<int> marked, bool fullPath)
 {
@@ -45,11 +47,49 @@ QVariant CWallpaperListModel::data(const QModelIndex& index, int role) const
         const std::string& text = m_List->GetAt(index.row()).GetDisplayText(marked, m_FullPath);
         return QFile::decodeName(QByteArray::fromStdString(text));
     }
+    case Qt::AccessibleTextRole: {
+        // The row as drawn: the " *" of a marked row is the check mark,
+        // which the description tells.
+        const std::string& text = m_List->GetAt(index.row()).GetDisplayText(false, m_FullPath);
+        return QFile::decodeName(QByteArray::fromStdString(text));
+    }
     case MarkedRole:
         return marked;
+    case Qt::AccessibleDescriptionRole:
+        // The check mark is only drawn; a screen reader hears it this way.
+        return marked ? QStringLiteral("current wallpaper") : QString();
     default:
         return {};
     }
+}
+
+namespace {
+
+// How far apart two colours are to the eye: 1 (the same) to 21 (black on
+// white).
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+QColor CheckMarkColor(const QColor& base, const QColor& text)
+{
+    // Green on a light list, a light green on a dark one; where neither
+    // stands out (a high-contrast scheme in other colours) the text colour.
+    for (const QColor& green : {QColor(0, 127, 0), QColor(80, 220, 80)})
+        if (ContrastRatio(green, base) >= 3.0)
+            return green;
+    return text;
 }
 
 void CWallpaperItemDelegate::SetMetrics(const QFont& boldFont, const QFont& markFont, int markWidth,
@@ -78,6 +118,9 @@ void CWallpaperItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(option);
+        // Styles such as Fusion draw the frame only after a Tab; the caret
+        // row shows it after a click as well.
+        focus.state |= QStyle::State_KeyboardFocusChange;
         focus.rect = row;
         focus.backgroundColor =
             selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base);
@@ -103,7 +146,7 @@ void CWallpaperItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         painter->setFont(m_BoldFont);
         painter->drawText(textRect, flags, text);
         if (!selected)
-            painter->setPen(QColor(0, 127, 0));
+            painter->setPen(CheckMarkColor(pal.color(QPalette::Base), pal.color(QPalette::Text)));
         // Centred on the glyph itself: the mark font's line is taller than
         // the row, and where the glyph sits in it depends on the font.
         painter->setFont(m_MarkFont);
@@ -235,6 +278,13 @@ void CWallpaperListBox::SetAnchorAndCaret(int anchor, int caret)
     SetCaretRow(caret);
 }
 
+void CWallpaperListBox::CaretToSelection()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (!rows.empty())
+        SetAnchorAndCaret(rows.front(), rows.front());
+}
+
 QItemSelectionModel::SelectionFlags CWallpaperListBox::selectionCommand(const QModelIndex& index,
                                                                         const QEvent* event) const
 {
@@ -293,6 +343,30 @@ void CWallpaperListBox::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
+std::optional<QAbstractItemView::CursorAction> CWallpaperListBox::CaretMove(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        return QAbstractItemView::MoveUp;
+    case Qt::Key_Down:
+        return QAbstractItemView::MoveDown;
+    case Qt::Key_Left:
+        return QAbstractItemView::MoveLeft;
+    case Qt::Key_Right:
+        return QAbstractItemView::MoveRight;
+    case Qt::Key_Home:
+        return QAbstractItemView::MoveHome;
+    case Qt::Key_End:
+        return QAbstractItemView::MoveEnd;
+    case Qt::Key_PageUp:
+        return QAbstractItemView::MovePageUp;
+    case Qt::Key_PageDown:
+        return QAbstractItemView::MovePageDown;
+    default:
+        return std::nullopt;
+    }
+}
+
 void CWallpaperListBox::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
@@ -304,6 +378,21 @@ void CWallpaperListBox::keyPressEvent(QKeyEvent* event)
         Q_EMIT characterTyped(text);
         event->accept();
         return;
+    }
+    // The view ignores a move onto the row the caret is on already; a list
+    // box selects the key's target all the same, so Home on row 0 makes row 0
+    // the only selected row. Shift and Ctrl keep the view's own handling.
+    const std::optional<CursorAction> move = CaretMove(event->key());
+    if (move && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
+        const QModelIndex target = moveCursor(*move, event->modifiers());
+        if (target.isValid() && target == currentIndex()) {
+            m_PlainMove = true;
+            setCurrentIndex(target);
+            m_PlainMove = false;
+            scrollTo(target);
+            event->accept();
+            return;
+        }
     }
     QListView::keyPressEvent(event);
 }
@@ -322,6 +411,7 @@ void CWallpaperListBox::paintEvent(QPaintEvent* event)
         QPainter painter(viewport());
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
+        focus.state |= QStyle::State_KeyboardFocusChange;
         focus.rect = QRect(0, 0, viewport()->width(), m_ItemHeight);
         focus.backgroundColor = palette().color(QPalette::Base);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QFont>
 #include <QListView>
 #include <QStyledItemDelegate>
 
+#include <optional>
 #include <vector>
 
 class CWallpaperList;
@@ -33,6 +35,10 @@ private:
     bool m_FullPath = false;
 };
 
+// The colour of the current wallpaper's check mark on a row of this
+// background: green where it can be seen, else the text colour.
+QColor CheckMarkColor(const QColor& base, const QColor& text);
+
 // Draws one row: the mark column with the check mark of the current
 // wallpaper, then the name, bold for the current wallpaper.
 class CWallpaperItemDelegate : public QStyledItemDelegate {
@@ -48,8 +54,6 @@ private:
     QFont m_BoldFont;
     QFont m_MarkFont;
     int m_MarkWidth = 0;
-    // SetAnchorAndCaret moves as a plain click would, whatever keys are held.
-    bool m_PlainMove = false;
     int m_ItemHeight = 16;
 };
 
@@ -88,6 +92,9 @@ public:
     // Keeps the selection, puts the caret on caret and makes anchor the row
     // a Shift+click or Shift+arrow selects from.
     void SetAnchorAndCaret(int anchor, int caret);
+    // Caret and anchor to the first selected row, after a command chose the
+    // selection itself; the selection stays as it is.
+    void CaretToSelection();
 
 Q_SIGNALS:
     // A right-button release at pos, in this widget's coordinates.
@@ -106,6 +113,9 @@ protected:
                                                          const QEvent* event) const override;
 
 private:
+    // The caret keys of a list box and the view's move each one makes.
+    static std::optional<CursorAction> CaretMove(int key);
+
     CWallpaperListModel* m_Model;
     CWallpaperItemDelegate* m_Delegate;
     QFont m_BoldFont;

@@ -4,13 +4,13 @@
 #include "engine/applier.h"
 #include "listui/wallpaperlistbox.h"
 #include "mainwnd/clientarea.h"
+#include "mainwnd/menualtkey.h"
 #include "mainwnd/pathlabel.h"
 #include "mainwnd/toolbarbutton.h"
 #include "platform/desktop.h"
 #include "platform/osinfo.h"
 
 #include <QEvent>
-#include <QWindowStateChangeEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include <functional>
 
@@ -170,6 +171,7 @@ void CWallpaperDlg::CreateControls()
     // Created in the tab order: the list first, so it has the focus.
     m_ListBox = new CWallpaperListBox(m_Client);
     m_ListBox->setObjectName(QStringLiteral("wallpaperList"));
+    m_ListBox->setAccessibleName(QStringLiteral("Wallpaper list"));
     m_PathLabel = new CPathLabel(m_Client);
     m_PathLabel->setObjectName(QStringLiteral("pathLabel"));
     m_TimeLeftLabel = new QLabel(QStringLiteral("Time Left\n0:00:00"), m_Client);
@@ -239,6 +241,8 @@ void CWallpaperDlg::CreateTooltips()
     });
     for (size_t i = 0; i < m_Buttons.size(); ++i) {
         m_Buttons[i]->setToolTip(QString::fromLatin1(kButtons[i].tip));
+        // The buttons show only pictures: a screen reader speaks the tip.
+        m_Buttons[i]->setAccessibleName(m_Buttons[i]->toolTip());
         m_Buttons[i]->installEventFilter(gate);
     }
     m_TimeLeftLabel->setToolTip(QStringLiteral("Time Remaining Until Next Change"));
@@ -342,6 +346,12 @@ void CWallpaperDlg::OnClientRButtonUp(QPoint pos)
 
 void CWallpaperDlg::WatchMenuLoop(QMenu* menu)
 {
+    // A hot key pressed in an open menu must find it open: the hot keys'
+    // key grab reads the keys the menu holds, but the toolkit would close
+    // the menu on the combination's Alt.
+    if (!m_MenuAltKeys)
+        m_MenuAltKeys = new CMenuAltKeyFilter(this);
+    menu->installEventFilter(m_MenuAltKeys);
     connect(menu, &QMenu::aboutToShow, this, [this] {
         if (m_OpenMenus++ == 0)
             OnEnterMenuLoop();

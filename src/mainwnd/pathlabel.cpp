@@ -16,12 +16,19 @@ CPathLabel::CPathLabel(QWidget* parent) : QLabel(parent)
 void CPathLabel::SetText(const QString& text)
 {
     m_FullText = text;
+    // A screen reader reads the whole path, not the shortened one.
+    setAccessibleName(text);
     setText(Shorten(text, width(), fontMetrics()));
 }
 
 QString CPathLabel::Shorten(const QString& text, int width, const QFontMetrics& metrics)
 {
-    qsizetype headLength = std::min<qsizetype>(3, text.size());
+    // Three characters would keep "/ho" of "/home": the first folder is
+    // what tells one disk or home from another. A file in the root itself
+    // has no folder to keep.
+    const qsizetype secondSlash =
+        text.startsWith(QLatin1Char('/')) ? text.indexOf(QLatin1Char('/'), 1) : -1;
+    qsizetype headLength = secondSlash > 0 ? secondSlash + 1 : std::min<qsizetype>(3, text.size());
     // Never split a character that takes two UTF-16 units.
     if (headLength > 0 && headLength < text.size() && text.at(headLength - 1).isHighSurrogate())
         ++headLength;

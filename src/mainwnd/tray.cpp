@@ -4,6 +4,7 @@
 #include "platform/osinfo.h"
 #include "platform/windowstate.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -108,6 +109,26 @@ void CWallpaperDlg::ShowAtStart()
         setAttribute(Qt::WA_ShowWithoutActivating);
     show();
     setAttribute(Qt::WA_ShowWithoutActivating, false);
+    WatchFirstMap(0);
+}
+
+void CWallpaperDlg::WatchFirstMap(int check)
+{
+    // At login the window manager starts at the same moment as we do, and
+    // one that is still setting up can drop our map request: the window
+    // would stay unmapped, unseen and out of the taskbar. Until a window
+    // manager has taken the window on (or it is mapped without one, to be
+    // taken on when one comes), the map is asked for again now and then.
+    constexpr int kChecks = 60;
+    QTimer::singleShot(check == 0 ? 500 : 1000, this, [this, check] {
+        if (m_Ending || m_ShowState == ShowState::InTray || !isVisible())
+            return;
+        if (platform::GetWmState(windowHandle()) != platform::WmState::Withdrawn)
+            return;
+        platform::MapIfLost(windowHandle());
+        if (check + 1 < kChecks)
+            WatchFirstMap(check + 1);
+    });
 }
 
 void CWallpaperDlg::OnWindowStateChanged(Qt::WindowStates oldState)
@@ -157,9 +178,11 @@ void CWallpaperDlg::OnMinimizeHandling()
         m_MinimizeChecks = 0;
         return;
     }
-    if (wm == platform::WmState::Withdrawn && m_MinimizeChecks < 30) {
+    // Often at first; a window manager that starts after us (at login) is
+    // waited for once a second, for a minute.
+    if (wm == platform::WmState::Withdrawn && m_MinimizeChecks < 30 + 57) {
         ++m_MinimizeChecks;
-        QTimer::singleShot(100, this, [this] {
+        QTimer::singleShot(m_MinimizeChecks <= 30 ? 100 : 1000, this, [this] {
             if (m_ShowState == ShowState::Minimized)
                 OnMinimizeHandling();
         });
@@ -237,18 +260,40 @@ void CWallpaperDlg::AddTrayIcon()
         m_TrayIcon = new QSystemTrayIcon(m_Icon, this);
         m_TrayIcon->setObjectName(QStringLiteral("trayIcon"));
         m_TrayIcon->setContextMenu(m_TrayMenu);
-        connect(m_TrayIcon, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    // A single click does nothing. The restore is posted: it removes
-                    // the icon whose event handler is still running.
-                    if (reason == QSystemTrayIcon::DoubleClick)
-                        PostCommand(cmd::RestoreWindow);
-                });
+        connect(m_TrayIcon, &QSystemTrayIcon::activated, this, &CWallpaperDlg::OnTrayActivated);
     }
     m_TrayIcon->setToolTip(TrayTipText(m_CurrentWallpaperName));
     if (!m_TrayIconShown)
         m_TrayIcon->show();
     m_TrayIconShown = true;
+}
+
+void CWallpaperDlg::OnTrayActivated(int reason)
+{
+    // A single click does nothing. The restore is posted: it removes the
+    // icon whose event handler is still running.
+    if (reason == QSystemTrayIcon::DoubleClick) {
+        m_TrayActivation.invalidate();
+        PostCommand(cmd::RestoreWindow);
+        return;
+    }
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    // A StatusNotifierItem host (Plasma, AppIndicator hosts, waybar) never
+    // sends a double-click: it activates the icon once per press, so a
+    // double-click comes as two or three activations. Two of them within the
+    // double-click time are the double-click. Our own XEmbed icon reports a
+    // real double-click, and its single activation comes from a press on it,
+    // with the button still down: that one is no host's.
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+        return;
+    if (m_TrayActivation.isValid() &&
+        m_TrayActivation.elapsed() <= QApplication::doubleClickInterval()) {
+        m_TrayActivation.invalidate();
+        PostCommand(cmd::RestoreWindow);
+        return;
+    }
+    m_TrayActivation.start();
 }
 
 void CWallpaperDlg::UpdateTrayTip()

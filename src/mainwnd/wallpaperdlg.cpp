@@ -3,10 +3,12 @@
 #include "app/commands.h"
 #include "app/settingsdamage.h"
 #include "engine/applier.h"
-#include "listui/quickfindindex.h"
 #include "list/listfile.h"
+#include "listui/quickfindindex.h"
+#include "mainwnd/dialogplacement.h"
 #include "mainwnd/windowplacement.h"
 #include "platform/desktop.h"
+#include "platform/endsignal.h"
 #include "platform/osinfo.h"
 #include "platform/paths.h"
 
@@ -59,6 +61,7 @@ CWallpaperDlg::CWallpaperDlg(const CommandLine& commandLine, int startShowState,
     for (int size : {16, 22, 32, 48, 256})
         m_Icon.addFile(QStringLiteral(":/icons/tavrel32-%1.png").arg(size));
     resize(372, 254);
+    new CDialogPlacement(this);
     BuildMenuBar();
     CreateControls();
 }
@@ -88,9 +91,10 @@ bool CWallpaperDlg::OnInitDialog()
     CreateListFont();
     // 8., 9.
     LoadListFile();
-    // A signal while the list was read (its questions open) ends the
-    // program here; nothing of the half-read list is written.
-    if (m_Ending)
+    // A signal while the list was read (its questions open, or the read
+    // itself cut short) ends the program here; nothing of the half-read
+    // list is written.
+    if (m_Ending || platform::EndRequested())
         return false;
     // 10.
     UpdateTitle();
@@ -111,6 +115,13 @@ bool CWallpaperDlg::OnInitDialog()
     CreateTooltips();
     // 22.
     RegisterHotKeys();
+    // The X server or the compositor may have started again since the last
+    // change, and with them a desktop that keeps no wallpaper of its own
+    // shows none: the last one comes back as it was, the rotation where it
+    // stands. A change at start-up shows one anyway, and /N changes at once.
+    if (!m_Settings.ChangeAtStartup && !m_ChangeAndExit)
+        QMetaObject::invokeMethod(
+            this, [] { platform::ShowStoredWallpaper(); }, Qt::QueuedConnection);
     // 23.
     if (m_Settings.ChangeAtStartup)
         PostCommand(cmd::NextWallpaper);
@@ -195,7 +206,10 @@ void CWallpaperDlg::LoadSettings()
     if (QScreen* s = QGuiApplication::primaryScreen())
         env.screenBitsPerPixel = s->depth();
     ::LoadSettings(m_Settings, env);
-    ShowSettingsDamage(this);
+    // The damage has been reported on stderr as the file was read; a /N run
+    // waits on no box.
+    if (!m_ChangeAndExit)
+        ShowSettingsDamage(this);
     if (m_Settings.WindowPos) {
         QList<QRect> screens;
         for (QScreen* screen : QGuiApplication::screens())
@@ -376,4 +390,15 @@ void CWallpaperDlg::EndOnSignal()
         RemoveTrayIcon();
     m_ExitCode = 0;
     done(QDialog::Accepted);
+}
+
+void CWallpaperDlg::SaveAtDisplayLoss()
+{
+    // A signal before has saved already.
+    if (m_Ending)
+        return;
+    m_Ending = true;
+    if (m_StartupDone && !m_ChangeAndExit)
+        SaveListOrKeepCopy();
+    SaveSettings();
 }

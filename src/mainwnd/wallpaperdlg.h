@@ -23,6 +23,7 @@ class QLabel;
 class QFrame;
 class QTimer;
 class CClientArea;
+class CMenuAltKeyFilter;
 class CPathLabel;
 class CToolbarButton;
 class CWallpaperListBox;
@@ -146,6 +147,7 @@ private:
     // The rotation's linear congruential generator.
     uint32_t m_RandomState = 1;
     int m_OpenMenus = 0;
+    CMenuAltKeyFilter* m_MenuAltKeys = nullptr;
 
     // ---- list box and menus (listui/listbox.cpp, listui/menus.cpp) ----
 public:
@@ -232,11 +234,17 @@ private:
     // Before the Preferences sheet, so its fields can take the keys.
     void UnregisterHotKeys();
     void OnHotKey(int id);
+    // A click, double-click or host activation of the tray icon (a
+    // QSystemTrayIcon::ActivationReason).
+    void OnTrayActivated(int reason);
     void ApplyDesktopIconsAtStart();
     void OnHideDesktopIcons();
     void OnClearWallpaper();
     void OnSetAsDefaultWallpaper();
     QSystemTrayIcon* m_TrayIcon = nullptr;
+    // The last single activation from a StatusNotifierItem host, while it may
+    // still become a double-click.
+    QElapsedTimer m_TrayActivation;
     QMenu* m_TrayMenu = nullptr;
     platform::GlobalHotKeys* m_HotKeys = nullptr;
 
@@ -343,12 +351,18 @@ public:
     // settings are saved and the window ends; nothing is asked. During
     // start-up only the settings are saved: the list is left as it is on disk.
     void EndOnSignal();
+    // The display went away and the process ends with it, from inside the
+    // toolkit: what EndOnSignal saves is saved, and no widget is touched.
+    void SaveAtDisplayLoss();
     // Cancels the open modal dialogs, message boxes and menus.
     void CloseModalDialogs();
 
 private:
     void OnWindowStateChanged(Qt::WindowStates oldState);
     bool TrayUsable() const;
+    // Until a window manager has the window after its first show: its map
+    // asked for again where it was lost.
+    void WatchFirstMap(int check);
     // Saves the modified named list without a message box; when it cannot
     // be saved, writes the entries to a sibling file and says so on stderr.
     void SaveListOrKeepCopy();

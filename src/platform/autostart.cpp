@@ -12,6 +12,36 @@
 
 namespace platform {
 
+namespace {
+
+// `text` as a string value of a desktop entry: the escapes its readers
+// undo, so the value is the path byte for byte.
+std::string StringValue(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::string AutostartFilePath()
 {
     std::string base;
@@ -42,13 +72,11 @@ std::string ExecArgument(const std::string& path)
         }
         quoted += '"';
     }
-    // Then the file's own string escapes: a backslash is doubled, and `%`
-    // would start a field code.
+    // Then the file's own string escapes, which also keep a tab or a line
+    // break from ending the value; `%` would start a field code.
     std::string out;
-    for (char c : quoted) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '%')
+    for (char c : StringValue(quoted)) {
+        if (c == '%')
             out += "%%";
         else
             out += c;
@@ -110,6 +138,11 @@ bool SetAutostart(bool on, const std::string& programPath, std::string* error)
                              "Comment=Changes the desktop wallpaper\n"
                              "Exec=" +
                              ExecArgument(programPath) +
+                             "\n"
+                             // Once the program is removed the session skips
+                             // the entry instead of failing at every login.
+                             "TryExec=" +
+                             StringValue(programPath) +
                              "\n"
                              "Icon=tavrel32\n"
                              "Terminal=false\n"

@@ -53,7 +53,7 @@ bool Fail(std::string* error, const std::string& why)
 // A fitted or filled picture, scaled into each monitor's part of the rows
 // (bottom-up BMP rows of `stride` bytes, `height` of them, whose top-left
 // is at x0, y0 of the display).
-void ScaleIntoMonitors(const DesktopPicture& picture, const CPictureSource& source,
+void ScaleIntoMonitors(const CPictureSource& source, bool fill,
                        const std::vector<MonitorRect>& monitors, int x0, int y0, int height,
                        size_t stride, std::vector<uint8_t>& rows)
 {
@@ -61,7 +61,6 @@ void ScaleIntoMonitors(const DesktopPicture& picture, const CPictureSource& sour
     const ResampleSource from{
         source.Width(), source.Height(), source.PixelBytes(),
         [&source](int y, std::vector<uint8_t>& scratch) { return source.RowBytes(y, scratch); }};
-    const bool fill = picture.style == kStyleFill;
     std::vector<uint32_t> line;
     for (const MonitorRect& m : monitors) {
         const ScaledPlacement p =
@@ -121,8 +120,75 @@ std::vector<MonitorRect> DesktopMonitors()
     return out;
 }
 
-bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect>& monitors,
-                    const std::string& out, std::string* error)
+namespace {
+
+enum class Layout { Centre, Tile, Stretch, Fit, Fill };
+
+// Lays the picture out on every monitor into `rows` (blue, green, red,
+// bottom-up, `stride` bytes a row, origin at x0, y0), as the root window
+// shows it: centred on the colour already there, tiled from each monitor's
+// corner, stretched over each monitor, or fitted or filled there.
+void LayOut(const CPictureSource& source, Layout layout, const std::vector<MonitorRect>& monitors,
+            int x0, int y0, int height, size_t stride, std::vector<uint8_t>& rows)
+{
+    auto put = [&](int fy, int fx, const uint32_t* p, int n) {
+        uint8_t* d = rows.data() + static_cast<size_t>(height - 1 - fy) * stride +
+                     3 * static_cast<size_t>(fx);
+        for (int i = 0; i < n; ++i, d += 3) {
+            d[0] = static_cast<uint8_t>(p[i]);
+            d[1] = static_cast<uint8_t>(p[i] >> 8);
+            d[2] = static_cast<uint8_t>(p[i] >> 16);
+        }
+    };
+    if (layout == Layout::Fit || layout == Layout::Fill) {
+        ScaleIntoMonitors(source, layout == Layout::Fill, monitors, x0, y0, height, stride, rows);
+        return;
+    }
+    std::vector<uint32_t> line;
+    for (const MonitorRect& m : monitors) {
+        if (layout == Layout::Stretch) {
+            std::vector<uint32_t> scaled(static_cast<size_t>(m.width) * m.height);
+            source.WillReadAll();
+            const ResampleSource from{source.Width(), source.Height(), source.PixelBytes(),
+                                      [&source](int y, std::vector<uint8_t>& scratch) {
+                                          return source.RowBytes(y, scratch);
+                                      }};
+            Resample(from, m.width, m.height,
+                     [&](int y) { return scaled.data() + static_cast<size_t>(y) * m.width; });
+            for (int y = 0; y < m.height; ++y)
+                put(m.y - y0 + y, m.x - x0, scaled.data() + static_cast<size_t>(y) * m.width,
+                    m.width);
+            continue;
+        }
+        if (layout == Layout::Tile) {
+            // One row of tiles is read once and repeated across the monitor.
+            const int w = source.Width(), span = std::min(w, m.width);
+            line.resize(static_cast<size_t>(m.width));
+            for (int y = 0; y < m.height; ++y) {
+                source.Read(y % source.Height(), 0, span, line.data());
+                for (int x = span; x < m.width; x += w)
+                    std::copy_n(line.data(), std::min(w, m.width - x), line.data() + x);
+                put(m.y - y0 + y, m.x - x0, line.data(), m.width);
+            }
+            continue;
+        }
+        // Only the rows and columns on a monitor are read from the picture;
+        // a picture larger than the monitor shows its middle part.
+        const int ox = (m.width - source.Width()) / 2, oy = (m.height - source.Height()) / 2;
+        const int cx0 = std::max(ox, 0), cx1 = std::min(ox + source.Width(), m.width);
+        const int cy0 = std::max(oy, 0), cy1 = std::min(oy + source.Height(), m.height);
+        if (cx1 <= cx0)
+            continue;
+        line.resize(static_cast<size_t>(cx1 - cx0));
+        for (int y = cy0; y < cy1; ++y) {
+            source.Read(y - oy, cx0 - ox, cx1 - cx0, line.data());
+            put(m.y - y0 + y, m.x - x0 + cx0, line.data(), cx1 - cx0);
+        }
+    }
+}
+
+bool Compose(const DesktopPicture& picture, Layout layout, const std::vector<MonitorRect>& monitors,
+             const std::string& out, std::string* error)
 {
     if (monitors.empty())
         return Fail(error, "no monitor to lay the picture out on");
@@ -158,35 +224,8 @@ bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect
             row[3 * x + 2] = red;
         }
     }
-    const bool scaled =
-        !picture.tile && (picture.style == kStyleFit || picture.style == kStyleFill);
-    if (source && scaled) {
-        ScaleIntoMonitors(picture, *source, monitors, x0, y0, height, stride, rows);
-    } else if (source) {
-        // Only the rows and columns on a monitor are read from the picture.
-        std::vector<uint32_t> line;
-        for (const MonitorRect& m : monitors) {
-            // A picture larger than the monitor shows its middle part.
-            const int ox = (m.width - source->Width()) / 2, oy = (m.height - source->Height()) / 2;
-            const int cx0 = std::max(ox, 0), cx1 = std::min(ox + source->Width(), m.width);
-            const int cy0 = std::max(oy, 0), cy1 = std::min(oy + source->Height(), m.height);
-            if (cx1 <= cx0)
-                continue;
-            line.resize(static_cast<size_t>(cx1 - cx0));
-            for (int y = cy0; y < cy1; ++y) {
-                source->Read(y - oy, cx0 - ox, cx1 - cx0, line.data());
-                const int fy = m.y - y0 + y;
-                uint8_t* d = rows.data() + static_cast<size_t>(height - 1 - fy) * stride +
-                             3 * static_cast<size_t>(m.x - x0 + cx0);
-                for (const uint32_t p : line) {
-                    d[0] = static_cast<uint8_t>(p);
-                    d[1] = static_cast<uint8_t>(p >> 8);
-                    d[2] = static_cast<uint8_t>(p >> 16);
-                    d += 3;
-                }
-            }
-        }
-    }
+    if (source)
+        LayOut(*source, layout, monitors, x0, y0, height, stride, rows);
 
     uint8_t header[54] = {'B', 'M'};
     Put32(header + 2, static_cast<uint32_t>(sizeof header + rows.size()));
@@ -213,11 +252,43 @@ bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect
     return true;
 }
 
+} // namespace
+
+bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect>& monitors,
+                    const std::string& out, std::string* error)
+{
+    const Layout layout = picture.tile                  ? Layout::Centre
+                          : picture.style == kStyleFit  ? Layout::Fit
+                          : picture.style == kStyleFill ? Layout::Fill
+                                                        : Layout::Centre;
+    return Compose(picture, layout, monitors, out, error);
+}
+
+bool ComposeLaidOut(const DesktopPicture& picture, const std::vector<MonitorRect>& monitors,
+                    const std::string& out, std::string* error)
+{
+    const Layout layout = picture.tile                     ? Layout::Tile
+                          : picture.style == kStyleStretch ? Layout::Stretch
+                          : picture.style == kStyleFit     ? Layout::Fit
+                          : picture.style == kStyleFill    ? Layout::Fill
+                                                           : Layout::Centre;
+    return Compose(picture, layout, monitors, out, error);
+}
+
 std::optional<std::string> ComposeCentredForScreen(const DesktopPicture& picture,
                                                    std::string* error)
 {
     const std::string out = DataDir() + "/cmp$$$.bmp";
     if (!ComposeCentred(picture, DesktopMonitors(), out, error))
+        return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> ComposeLaidOutForScreen(const DesktopPicture& picture,
+                                                   std::string* error)
+{
+    const std::string out = DataDir() + "/cmp$$$.bmp";
+    if (!ComposeLaidOut(picture, DesktopMonitors(), out, error))
         return std::nullopt;
     return out;
 }

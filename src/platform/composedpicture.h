@@ -1,8 +1,8 @@
 #pragma once
 
 // Desktops that paint black (or their own colour) around a centred or
-// fitted picture are given the picture already laid out at screen size:
-// centred (or fitted) on its colour within each monitor, as the root window
+// fitted picture, scale tiles, or keep the mode apart from the picture are
+// given the picture already laid out at screen size, as the root window
 // shows it. Shown at its own size, that picture fills every monitor exactly.
 
 #include "platform/desktop.h"
@@ -31,9 +31,18 @@ std::vector<MonitorRect> DesktopMonitors();
 bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect>& monitors,
                     const std::string& out, std::string* error);
 
+// The same in the picture's own mode: tiled from each monitor's top left
+// corner ("TileWallpaper"), stretched over each monitor ("WallpaperStyle"
+// 2), fitted or filled there, else centred on its colour.
+bool ComposeLaidOut(const DesktopPicture& picture, const std::vector<MonitorRect>& monitors,
+                    const std::string& out, std::string* error);
+
 // ComposeCentred into "cmp$$$.bmp" of the data folder, for the monitors of
 // the display; the path written, or nothing with a reason.
 std::optional<std::string> ComposeCentredForScreen(const DesktopPicture& picture,
+                                                   std::string* error);
+// ComposeLaidOut the same way.
+std::optional<std::string> ComposeLaidOutForScreen(const DesktopPicture& picture,
                                                    std::string* error);
 
 } // namespace platform

@@ -7,10 +7,13 @@
 
 #include <QtMath>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string_view>
+#include <unistd.h>
 
 namespace platform {
 
@@ -258,6 +261,34 @@ bool SetDeskWallpaper(const std::string& path, std::string* error, const uint8_t
         handler();
     }
     return shown;
+}
+
+bool ShowStoredWallpaper(std::string* error)
+{
+    DesktopBackend& desktop = ActiveDesktop();
+    if (desktop.KeepsWallpaper())
+        return true;
+    DesktopPicture picture;
+    {
+        CRegistryKey stored(HKEY_CURRENT_USER, "Control Panel\\Desktop", false);
+        if (!stored.ReadString("Wallpaper", picture.path, 4096))
+            return true;
+        picture.tile = ReadIntValue(stored, "TileWallpaper") != 0;
+        picture.style = ReadIntValue(stored, "WallpaperStyle");
+    }
+    picture.color = GetDesktopColor();
+    std::string reason;
+    if (!picture.path.empty() && ::access(picture.path.c_str(), R_OK) != 0)
+        reason =
+            "the wallpaper " + picture.path + " cannot be shown again: " + std::strerror(errno);
+    else if (!desktop.Show(picture, &reason) && reason.empty())
+        reason = "the desktop did not take the wallpaper";
+    if (reason.empty())
+        return true;
+    std::fprintf(stderr, "tavrel32: %s\n", reason.c_str());
+    if (error)
+        *error = reason;
+    return false;
 }
 
 int AddSettingChangeHandler(std::function<void()> handler)

@@ -52,6 +52,11 @@ public:
     // is given, so the file need not be written yet; a back end that hands
     // the desktop a path must have the finished file first.
     virtual bool ReadsPictureFromMemory() const { return false; }
+    // False for a desktop that keeps no wallpaper of its own, so that after
+    // its restart (a new X server, a new compositor) nothing shows the last
+    // one unless we show it again; also for one whose own record of our
+    // picture was lost.
+    virtual bool KeepsWallpaper() { return true; }
 };
 
 // Creates a back end by its name (the names of TAVREL32_DESKTOP); null for
@@ -77,6 +82,14 @@ bool SetDesktopColor(uint32_t color);
 // DesktopPicture).
 bool SetDeskWallpaper(const std::string& path, std::string* error = nullptr,
                       const uint8_t* bmp = nullptr, size_t bmpSize = 0);
+
+// On a desktop that does not keep the wallpaper (see KeepsWallpaper),
+// shows the stored "Wallpaper" again with the stored "TileWallpaper",
+// "WallpaperStyle" and colour; nothing is stored and no settings-change
+// handler runs. Does nothing where the desktop keeps it or nothing was ever
+// stored. False with a reason when the desktop could not show it or the
+// picture is gone.
+bool ShowStoredWallpaper(std::string* error = nullptr);
 
 // Our windows' handler of the settings-change notice; runs inside
 // SetDeskWallpaper. Returns an id for RemoveSettingChangeHandler.

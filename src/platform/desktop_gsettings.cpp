@@ -30,13 +30,17 @@ struct Desktop {
     // Paints its own black around a centred picture, whatever primary-color
     // says: it gets the picture laid out at screen size instead.
     bool ignoresColor;
+    // Draws "wallpaper" tiles enlarged (by the screen's scale and more):
+    // it gets the tiled picture laid out at screen size, shown 1:1.
+    bool scalesTiles;
 };
 
-constexpr Desktop kGnome{"gnome", "GNOME", "org.gnome.desktop.background", "picture-uri", true,
-                         true,    true};
-constexpr Desktop kCinnamon{
-    "cinnamon", "Cinnamon", "org.cinnamon.desktop.background", "picture-uri", true, true, false};
-constexpr Desktop kMate{"mate", "MATE", "org.mate.background", "picture-filename", false,
+constexpr Desktop kGnome{
+    "gnome", "GNOME", "org.gnome.desktop.background", "picture-uri", true, true, true, true};
+constexpr Desktop kCinnamon{"cinnamon",    "Cinnamon", "org.cinnamon.desktop.background",
+                            "picture-uri", true,       true,
+                            false,         false};
+constexpr Desktop kMate{"mate", "MATE", "org.mate.background", "picture-filename", false, false,
                         false,  false};
 
 constexpr const char kDarkKey[] = "picture-uri-dark";
@@ -113,16 +117,18 @@ public:
         const bool fit = any && picture.style == kStyleFit;
         const bool fill = any && picture.style == kStyleFill;
         const bool centred = any && !fit && !fill && picture.style != kStyleStretch;
-        std::string source = picture.path;
-        size_t monitors = 1;
+        const bool tiled = !picture.path.empty() && picture.tile;
         // A fitted picture leaves margins too, which such a desktop paints
         // black.
-        const bool composed = (centred || fit) && m_Desktop.ignoresColor;
+        const bool composed =
+            ((centred || fit) && m_Desktop.ignoresColor) || (tiled && m_Desktop.scalesTiles);
+        std::string source = picture.path;
+        size_t monitors = 1;
         if (composed) {
             const std::vector<MonitorRect> rects = DesktopMonitors();
             monitors = rects.size();
             source = DataDir() + "/cmp$$$.bmp";
-            if (!ComposeCentred(picture, rects, source, &why))
+            if (!ComposeLaidOut(picture, rects, source, &why))
                 return Fail(error, why);
         }
         std::optional<std::string> shown = m_Shown.Prepare(source, &why);
@@ -141,13 +147,13 @@ public:
             }
             value = uri.get();
         }
-        // The laid-out picture is the size of the screen: shown whole, or
-        // across all monitors when there are several.
+        // A laid-out picture is as large as all monitors together.
         const char* option = picture.path.empty() && m_Desktop.hasNone ? "none"
+                             : composed && monitors > 1                ? "spanned"
+                             : composed                                ? "centered"
                              : picture.tile                            ? "wallpaper"
                              : picture.style == kStyleStretch          ? "stretched"
                              : fill                                    ? "zoom"
-                             : monitors > 1                            ? "spanned"
                              : fit                                     ? "scaled"
                                                                        : "centered";
 

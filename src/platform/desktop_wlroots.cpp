@@ -150,6 +150,8 @@ public:
     {}
 
     std::string Name() const override { return "sway"; }
+    // `output * bg` lasts only as long as the running sway.
+    bool KeepsWallpaper() override { return false; }
 
     bool Show(const DesktopPicture& picture, std::string* error) override
     {
@@ -200,6 +202,16 @@ private:
 class CSwaybgDesktop : public DesktopBackend {
 public:
     std::string Name() const override { return "wlroots"; }
+    // Our swaybg outlives the program but not the compositor.
+    bool KeepsWallpaper() override
+    {
+        QFile file(QString::fromStdString(PidFile()));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        bool ok = false;
+        const pid_t pid = static_cast<pid_t>(file.readAll().trimmed().toLongLong(&ok));
+        return ok && pid > 1 && IsOurSwaybg(pid);
+    }
 
     bool Show(const DesktopPicture& picture, std::string* error) override
     {

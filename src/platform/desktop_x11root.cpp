@@ -471,6 +471,28 @@ public:
     std::string Name() const override { return "x11root"; }
     bool ReadsPictureFromMemory() const override { return true; }
 
+    // A new X server starts with a bare root; a root that still publishes a
+    // live pixmap shows ours, or one that another program put there since.
+    bool KeepsWallpaper() override
+    {
+        std::unique_ptr<CXConnection> x = CXConnection::Take();
+        if (!x->Ok())
+            return true;
+        xcb_connection_t* c = x->Get();
+        bool kept = false;
+        if (const xcb_atom_t atom = xcbutil::InternAtom(c, "_XROOTPMAP_ID", true);
+            atom != XCB_ATOM_NONE) {
+            const std::optional<xcb_pixmap_t> pixmap =
+                PixmapReply(c, PixmapProperty(c, x->Screen()->root, atom));
+            if (pixmap && *pixmap != XCB_NONE) {
+                ReplyPtr geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, *pixmap), nullptr));
+                kept = geometry.p != nullptr;
+            }
+        }
+        CXConnection::Keep(std::move(x));
+        return kept;
+    }
+
     bool Show(const DesktopPicture& picture, std::string* error) override
     {
         auto fail = [&](const std::string& why) {

@@ -18,6 +18,8 @@
 #include <QVariantList>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -73,6 +75,11 @@ QVariantList ToList(const QVariant& v)
     return v.toList();
 }
 
+struct Value {
+    QString key; // under a backdrop's prefix
+    QVariant value;
+};
+
 class CXfceDesktop : public DesktopBackend {
 public:
     std::string Name() const override { return "xfce"; }
@@ -81,7 +88,8 @@ public:
     {
         std::string why;
         QStringList prefixes;
-        if (!Prefixes(&prefixes, &why))
+        QVariantMap now;
+        if (!Prefixes(&prefixes, &why, &now))
             return Fail(error, why);
         // xfconf's strings are UTF-8 text, so a name that is not gets one
         // that is.
@@ -95,14 +103,10 @@ public:
                           : picture.style == kStyleFill    ? kZoomed
                                                            : kCentred;
         for (const QString& prefix : prefixes) {
-            // The picture last: xfdesktop redraws on each change, and the
-            // colour and style are in place by then.
-            bool ok = Set(prefix + "rgba1", Rgba(picture.color), &why) &&
-                      Set(prefix + "color-style", 0, &why) &&
-                      Set(prefix + "image-style", style, &why);
-            if (ok && !shown->empty())
-                ok = Set(prefix + "last-image", QString::fromUtf8(*shown), &why);
-            if (!ok) {
+            std::vector<Value> values = {{"rgba1", Rgba(picture.color)}, {"color-style", 0}};
+            if (!shown->empty())
+                values.push_back({"last-image", QString::fromUtf8(*shown)});
+            if (!SetBackdrop(prefix, now, values, style, &why)) {
                 m_Shown.Abandon();
                 return Fail(error, why);
             }
@@ -138,10 +142,12 @@ public:
     {
         std::string why;
         QStringList prefixes;
-        if (!Prefixes(&prefixes, &why))
+        QVariantMap now;
+        if (!Prefixes(&prefixes, &why, &now))
             return Fail(error, why);
         for (const QString& prefix : prefixes) {
-            if (!Set(prefix + "rgba1", Rgba(color), &why) || !Set(prefix + "color-style", 0, &why))
+            if (!SetBackdrop(prefix, now, {{"rgba1", Rgba(color)}, {"color-style", 0}},
+                             std::nullopt, &why))
                 return Fail(error, why);
         }
         return true;
@@ -168,8 +174,9 @@ private:
     }
 
     // Every monitor and workspace xfdesktop has written settings for; on a
-    // fresh desktop, workspace 0 of the monitors this session knows.
-    static bool Prefixes(QStringList* out, std::string* why)
+    // fresh desktop, workspace 0 of the monitors this session knows. `now`
+    // gets what the channel holds under /backdrop.
+    static bool Prefixes(QStringList* out, std::string* why, QVariantMap* now = nullptr)
     {
         QDBusMessage reply = Call("GetAllProperties", {kChannel, QStringLiteral("/backdrop")});
         QVariantMap all;
@@ -195,6 +202,58 @@ private:
                                 "/workspace0/");
             if (out->isEmpty())
                 out->append(QStringLiteral("/backdrop/screen0/monitor0/workspace0/"));
+        }
+        if (now)
+            *now = all;
+        return true;
+    }
+
+    // xfdesktop 4.18 loads a backdrop's picture anew on every change of one
+    // of its properties, cancelling the load under way, and cancelling can
+    // corrupt its heap: it dies and leaves the screen black. With the image
+    // style none it draws the colour at once and loads nothing. So, where
+    // more than one change is due, the style is none while the others are
+    // made and the wanted style comes last: one load for the whole change.
+    // Values the channel already holds are left out, as xfconfd would send
+    // no change for them; a change of the picture alone is then a single
+    // change that the screen shows without a bare colour in between.
+    static bool SetBackdrop(const QString& prefix, const QVariantMap& now,
+                            const std::vector<Value>& values, std::optional<int> style,
+                            std::string* why)
+    {
+        std::vector<const Value*> changes;
+        for (const Value& v : values)
+            if (!Holds(now.value(prefix + v.key), v.value))
+                changes.push_back(&v);
+        const QVariant held = now.value(prefix + "image-style");
+        std::optional<int> current;
+        if (held.userType() == QMetaType::Int)
+            current = held.toInt();
+        if (!style)
+            style = current;
+        const size_t due = changes.size() + (style && style != current ? 1 : 0);
+        if (style && due > 1 && current != kNone) {
+            if (!Set(prefix + "image-style", int(kNone), why))
+                return false;
+            current = kNone;
+        }
+        for (const Value* v : changes)
+            if (!Set(prefix + v->key, v->value, why))
+                return false;
+        return !style || style == current || Set(prefix + "image-style", *style, why);
+    }
+
+    static bool Holds(const QVariant& held, const QVariant& wanted)
+    {
+        if (wanted.userType() != QMetaType::QVariantList)
+            return held.userType() == wanted.userType() && held == wanted;
+        const QVariantList have = ToList(held), want = wanted.toList();
+        if (have.size() != want.size())
+            return false;
+        for (qsizetype i = 0; i < have.size(); ++i) {
+            const std::optional<double> d = ToDouble(have[i]);
+            if (!d || *d != want[i].toDouble())
+                return false;
         }
         return true;
     }

@@ -47,7 +47,7 @@ bool MakeDirs(const std::string& path)
         if (mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
     }
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -65,16 +65,39 @@ std::string DataDir()
     return d;
 }
 
+namespace {
+
+// A folder only this user can reach: made 0700 when missing, and taken only
+// when it is a real folder (no link) of ours that nobody else may enter.
+bool PrivateFolder(const std::string& d)
+{
+    mkdir(d.c_str(), 0700);
+    struct stat st {};
+    return lstat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+} // namespace
+
 std::string RuntimeDir()
 {
-    if (const char* v = std::getenv("XDG_RUNTIME_DIR"); v && v[0] == '/')
-        return v;
-    // A shared temporary folder: use our folder only when it really is ours.
-    std::string d = TempDir() + "/tavrel32-" + std::to_string(geteuid());
-    mkdir(d.c_str(), 0700);
-    struct stat st{};
-    if (lstat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-        (st.st_mode & 077) == 0)
+    const std::string ours = "/tavrel32-" + std::to_string(geteuid());
+    if (const char* v = std::getenv("XDG_RUNTIME_DIR"); v && v[0] == '/') {
+        const std::string d = v;
+        struct stat st {};
+        // A session that names a folder it never made: made here, private.
+        if (stat(d.c_str(), &st) != 0 && errno == ENOENT && MakeDirs(d))
+            stat(d.c_str(), &st);
+        // Our own folder, where nobody else can put a file: used as it is.
+        if (S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0)
+            return d;
+        // A shared folder (mode 1777) or another user's: only through a
+        // folder of ours inside it, so nobody else's socket or lock counts.
+        if (S_ISDIR(st.st_mode) && PrivateFolder(d + ours))
+            return d + ours;
+    }
+    // No usable runtime folder: ours under the temporary folder.
+    if (std::string d = TempDir() + ours; PrivateFolder(d))
         return d;
     return DataDir();
 }

@@ -9,8 +9,10 @@ std::string ConfigDir();
 // $XDG_DATA_HOME/tavrel32, created 0700 when missing: the program's own
 // folder for the default list file and the temporary wallpaper bitmaps.
 std::string DataDir();
-// A per-user folder for sockets and locks: $XDG_RUNTIME_DIR, or a 0700
-// folder of ours under the temporary folder when it is not set.
+// A per-user folder for sockets and locks: $XDG_RUNTIME_DIR (made 0700
+// when it is missing), a 0700 folder of ours inside it when it is shared or
+// another user's, or a 0700 folder of ours under the temporary folder when
+// it is not set or cannot be used.
 std::string RuntimeDir();
 // $TMPDIR or /tmp.
 std::string TempDir();

@@ -2,6 +2,7 @@
 
 #include "image/bmpheader.h"
 #include "image/imagelib.h"
+#include "platform/regularfile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -116,17 +117,15 @@ void CPictureSource::Place(const uint8_t* file, const BmpHeader& h, const uint8_
 
 bool CPictureSource::Map(const std::string& path, std::optional<BmpHeader>& h)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const int fd = OpenRegularFile(path, &st);
     if (fd < 0)
         return false;
-    struct stat st {};
     uint8_t head[kHeadBytes];
     ssize_t got = -1;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        do
-            got = pread(fd, head, sizeof head, 0);
-        while (got < 0 && errno == EINTR);
-    }
+    do
+        got = pread(fd, head, sizeof head, 0);
+    while (got < 0 && errno == EINTR);
     if (got > 0)
         h = ParseBmpHeader(head, static_cast<size_t>(got));
     const bool plain = h && Plain(*h, static_cast<uint64_t>(st.st_size));

@@ -3,12 +3,14 @@
 #include "platform/atomicfile.h"
 #include "platform/hexdigit.h"
 #include "platform/paths.h"
+#include "platform/regularfile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -118,13 +120,19 @@ bool ParseHexBytes(const std::string& s, std::string& out)
     return true;
 }
 
-std::string ReadWholeFile(int fd, bool& ok)
+// A settings file holds a few kilobytes; one far beyond that is no settings
+// file of ours, and parsing it would hold the start up for a long time.
+constexpr size_t kMaxSettingsBytes = size_t(4) << 20;
+
+// At most `limit` bytes and one more, so that a file that grew past the
+// limit since fstat shows it.
+std::string ReadWholeFile(int fd, bool& ok, size_t limit)
 {
     std::string text;
     char buf[8192];
     ok = true;
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
+    while (text.size() <= limit) {
+        ssize_t n = read(fd, buf, std::min(sizeof buf, limit + 1 - text.size()));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -181,6 +189,44 @@ void KeepDamaged(const std::string& file, const std::string& text, int lines)
     g_Damage = d;
 }
 
+// A settings file that cannot be read at all (not a regular file, or far
+// too large) is moved aside whole under the damaged name, which costs no
+// copy and keeps whatever it is, and recorded like a damaged one.
+void MoveAsideUnreadable(const std::string& file, const std::string& why)
+{
+    std::lock_guard<std::mutex> hold(g_DamageMutex);
+    // A file that could not be moved is met again by every key opened
+    // later: it is reported once.
+    static std::string s_Stuck;
+    if (s_Stuck == file + '\n' + why)
+        return;
+    char stamp[32];
+    std::time_t t = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
+    SettingsDamage d;
+    d.file = file;
+    d.unreadable = why;
+    for (int n = 0; n < 100 && d.keptAs.empty(); ++n) {
+        std::string aside = file + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : "");
+        if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            d.keptAs = aside;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (!d.keptAs.empty())
+        std::fprintf(stderr,
+                     "tavrel32: the settings file %s %s and was not read; the settings start from "
+                     "their defaults, and the file was moved aside as %s\n",
+                     file.c_str(), why.c_str(), d.keptAs.c_str());
+    else
+        std::fprintf(stderr,
+                     "tavrel32: the settings file %s %s and was not read; the settings start from "
+                     "their defaults, but the file could not be moved aside\n",
+                     file.c_str(), why.c_str());
+    s_Stuck = d.keptAs.empty() ? file + '\n' + why : std::string();
+    g_Damage = d;
+}
+
 // Reads and parses the file, following a symbolic link. Lines that do not
 // parse are left out and the rest kept; `damaged` tells whether any were.
 // stored: the file's bytes when it was read whole and undamaged.
@@ -189,12 +235,25 @@ RegKeys LoadFile(const std::string& file, bool* damaged = nullptr,
 {
     if (damaged)
         *damaged = false;
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    struct stat st {};
+    const int fd = OpenRegularFile(file, &st);
+    if (fd < 0) {
+        // A FIFO, a device, a socket or a folder at the name: never waited for.
+        if (errno == EINVAL || errno == EISDIR)
+            MoveAsideUnreadable(file, "is not a regular file");
         return FreshKeys();
+    }
     bool ok = false;
-    std::string text = ReadWholeFile(fd, ok);
+    std::string text;
+    if (static_cast<uint64_t>(st.st_size) <= kMaxSettingsBytes)
+        text = ReadWholeFile(fd, ok, kMaxSettingsBytes);
     close(fd);
+    if (static_cast<uint64_t>(st.st_size) > kMaxSettingsBytes ||
+        (ok && text.size() > kMaxSettingsBytes)) {
+        MoveAsideUnreadable(file, "is larger than " + std::to_string(kMaxSettingsBytes >> 20) +
+                                      " MB, more than any settings file holds,");
+        return FreshKeys();
+    }
     if (!ok)
         return FreshKeys();
     int lines = 0;

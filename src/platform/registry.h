@@ -36,11 +36,15 @@ using RegValues = std::map<std::string, RegValue, NameLess>;
 using RegKeys = std::map<std::string, RegValues, NameLess>;
 
 // A settings file with lines that could not be read: those lines were left
-// out, the rest kept, and the damaged file copied aside.
+// out, the rest kept, and the damaged file copied aside. A file that could
+// not be read at all is moved aside instead.
 struct SettingsDamage {
     std::string file;
     std::string keptAs; // empty when no copy could be made
     int damagedLines = 0;
+    // Why nothing of the file was read ("is not a regular file"); then it
+    // was moved aside whole. Empty when only some lines were damaged.
+    std::string unreadable;
 };
 
 // The whole store as it lies on disk. All access goes through CRegistryKey;

@@ -1,6 +1,7 @@
 #include "platform/shownfile.h"
 
 #include "platform/paths.h"
+#include "platform/regularfile.h"
 #include "platform/utf8.h"
 
 #include <cctype>
@@ -92,7 +93,7 @@ bool Fits(const std::string& s, ShownName rule)
 
 bool CopyFile(const std::string& from, const std::string& to)
 {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = OpenRegularFile(from);
     if (in < 0)
         return false;
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

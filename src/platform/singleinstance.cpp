@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -23,6 +25,16 @@ namespace platform {
 namespace {
 
 constexpr int kConnectMs = 1000;
+// A burst of starts (a script that sends hundreds of --next at once) can
+// fill the listener's queue for a moment: a refused or busy connection is
+// tried again for this long while the instance's lock is held.
+constexpr int kRetryMs = 5000;
+// The queue the listener keeps; connections beyond it are refused.
+constexpr int kListenBacklog = 1024;
+// Clients served at once; more wait in the queue.
+constexpr int kMaxClients = 256;
+// A client that sends no whole message within this long is dropped.
+constexpr int kIdleMs = 3000;
 // How long a start waits for the holder of the lock to answer: it listens
 // right after it took the lock, so a longer silence means it hangs.
 constexpr int kLockWaitMs = 5000;
@@ -137,14 +149,35 @@ bool SingleInstance::SocketPathIsOurs()
     return false;
 }
 
+bool SingleInstance::LockHeld() const
+{
+    const QByteArray lockPath = QFile::encodeName(m_LockPath);
+    const int fd = open(lockPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
+
 bool SingleInstance::Send(const QByteArray& message, QByteArray* reply)
 {
     if (!SocketPathIsOurs())
         return false;
     QLocalSocket s;
-    s.connectToServer(m_SocketPath);
-    if (!s.waitForConnected(kConnectMs))
-        return false;
+    QElapsedTimer t;
+    t.start();
+    for (int attempt = 0;; ++attempt) {
+        s.connectToServer(m_SocketPath);
+        if (s.waitForConnected(kConnectMs))
+            break;
+        // Nobody at the path: nothing runs. Refused or busy while somebody
+        // holds the lock: the instance runs, its queue is full for now.
+        if (s.error() == QLocalSocket::ServerNotFoundError || t.elapsed() > kRetryMs || !LockHeld())
+            return false;
+        s.abort();
+        QThread::msleep(static_cast<unsigned long>(std::min(10 + 10 * attempt, 100)));
+    }
     s.write(message + '\n');
     if (!s.waitForBytesWritten(kReplyMs))
         return false;
@@ -163,10 +196,24 @@ SingleInstance::Role SingleInstance::Start(const QByteArray& message)
         return Role::Secondary;
 
     const QByteArray lockPath = QFile::encodeName(m_LockPath);
-    m_LockFd = open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    m_LockFd =
+        open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (m_LockFd < 0) {
         m_Error = QStringLiteral("cannot open %1: %2")
                       .arg(m_LockPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return Role::Failed;
+    }
+    // Checked as the socket is: another user's lock held locked must not
+    // keep this user's program from starting, nor be taken for ours.
+    struct stat lockStat {};
+    if (fstat(m_LockFd, &lockStat) != 0 || !S_ISREG(lockStat.st_mode) ||
+        lockStat.st_uid != geteuid()) {
+        m_Error = QStringLiteral("%1 is %2, not this program's lock; remove it and start again")
+                      .arg(m_LockPath, S_ISREG(lockStat.st_mode)
+                                           ? QStringLiteral("a file of another user")
+                                           : QStringLiteral("not a plain file"));
+        close(m_LockFd);
+        m_LockFd = -1;
         return Role::Failed;
     }
     // The lock is held by the running instance for its whole life. While
@@ -203,6 +250,7 @@ SingleInstance::Role SingleInstance::Start(const QByteArray& message)
     QFile::remove(m_SocketPath);
     m_Server = new QLocalServer(this);
     m_Server->setSocketOptions(QLocalServer::NoOptions);
+    m_Server->setListenBacklogSize(kListenBacklog);
     if (!m_Server->listen(m_SocketPath)) {
         m_Error = m_Server->errorString();
         delete m_Server;
@@ -215,7 +263,19 @@ SingleInstance::Role SingleInstance::Start(const QByteArray& message)
 
 void SingleInstance::OnNewConnection()
 {
-    while (QLocalSocket* s = m_Server->nextPendingConnection()) {
+    // Beyond kMaxClients the rest wait in the listener's queue until one of
+    // those served goes.
+    while (m_Clients < kMaxClients) {
+        QLocalSocket* s = m_Server->nextPendingConnection();
+        if (!s)
+            break;
+        ++m_Clients;
+        connect(s, &QObject::destroyed, this, [this] {
+            --m_Clients;
+            if (m_Server && m_Server->hasPendingConnections())
+                QMetaObject::invokeMethod(this, &SingleInstance::OnNewConnection,
+                                          Qt::QueuedConnection);
+        });
         connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         // The folder is private already; the peer's user is checked as well.
         ucred cred{};
@@ -223,12 +283,15 @@ void SingleInstance::OnNewConnection()
         if (getsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
             cred.uid != geteuid()) {
             s->abort();
+            s->deleteLater();
             continue;
         }
-        connect(s, &QLocalSocket::readyRead, this, [this, s] {
+        auto serve = [this, s] {
             if (!s->canReadLine()) {
-                if (s->bytesAvailable() > kMaxMessage)
+                if (s->bytesAvailable() > kMaxMessage) {
                     s->abort();
+                    s->deleteLater();
+                }
                 return;
             }
             const QByteArray msg = s->readLine(kMaxMessage).trimmed();
@@ -238,6 +301,20 @@ void SingleInstance::OnNewConnection()
             m_ReplyText = saved;
             s->flush();
             s->disconnectFromServer();
+        };
+        connect(s, &QLocalSocket::readyRead, this, serve);
+        // A client that connects and says nothing is not kept. One whose
+        // message came while the program was busy past the time is served.
+        QTimer::singleShot(kIdleMs, s, [s, serve] {
+            if (s->state() != QLocalSocket::ConnectedState)
+                return;
+            s->waitForReadyRead(0);
+            if (s->canReadLine()) {
+                serve();
+                return;
+            }
+            s->abort();
+            s->deleteLater();
         });
     }
 }

@@ -51,11 +51,15 @@ private:
     // False, with m_Error set, when something other than a socket of ours
     // sits at the socket path.
     bool SocketPathIsOurs();
+    // Whether some process holds the lock: an instance runs, even when its
+    // socket does not answer at once.
+    bool LockHeld() const;
 
     QString m_SocketPath;
     QString m_LockPath;
     int m_LockFd = -1;
     QLocalServer* m_Server = nullptr;
+    int m_Clients = 0;
     QByteArray m_Reply;
     QByteArray m_ReplyText;
     QString m_Error;

@@ -21,6 +21,13 @@ WmState GetWmState(QWindow* window)
     return x11::GetWmState(window);
 }
 
+bool MapIfLost(QWindow* window)
+{
+    if (!window || !OnX11())
+        return false;
+    return x11::MapIfLost(window);
+}
+
 void ActivateWindow(QWindow* window, const QByteArray& token)
 {
     if (!window)

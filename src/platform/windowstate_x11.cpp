@@ -60,6 +60,26 @@ WmState GetWmState(QWindow* window)
     return state;
 }
 
+bool MapIfLost(QWindow* window)
+{
+    xcb_connection_t* c = Connection();
+    if (!c || !window->handle() || !window->isVisible())
+        return false;
+    const xcb_window_t w = xcb_window_t(window->winId());
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    const bool unmapped = a && a->map_state == XCB_MAP_STATE_UNMAPPED;
+    std::free(a);
+    // Unmapped with a WM_STATE is a window the manager holds iconic.
+    if (!unmapped || GetWmState(window) != WmState::Withdrawn)
+        return false;
+    // With a window manager this is a new map request to it; without one
+    // the window is mapped, and a manager that comes later takes it on.
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    return true;
+}
+
 void ActivateWindow(QWindow* window, const QByteArray& startupId)
 {
     xcb_connection_t* c = Connection();

@@ -1,4 +1,5 @@
 #include "prefs/bmppages.h"
+#include "engine/applier.h"
 
 #include "listui/keepselectionedit.h"
 #include "prefs/colorswatch.h"
@@ -86,8 +87,12 @@ void CPropPageBmpInfo::SetEntry(const CWallpaperEntry& entry, int jpegMode, QWid
 {
     m_Entry = entry;
     std::unique_ptr<QWidget> popup = ShowReadingPopup(owner);
-    ThumbnailLoad load =
-        LoadThumbnail(entry.m_Path, entry.m_ImageType, jpegMode, QSize(kFrameWidth, kFrameHeight));
+    // The picture on the colour it will have on the desktop (0x00BBGGRR to
+    // 0x00RRGGBB).
+    const uint32_t color = entry.m_UseDefaultBkColor == 1 ? GetDefaultBkColor() : entry.m_BkColor;
+    const uint32_t background = (color & 0xff) << 16 | (color & 0xff00) | (color >> 16 & 0xff);
+    ThumbnailLoad load = LoadThumbnail(entry.m_Path, entry.m_ImageType, jpegMode,
+                                       QSize(kFrameWidth, kFrameHeight), background);
     if (!load.conversionError.isEmpty()) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("ERROR"), load.conversionError,
                         QMessageBox::Ok, owner);

@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -24,9 +25,11 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent) : QDialo
     auto* layout = new QVBoxLayout(this);
     m_Tabs = new QTabWidget(this);
     m_Tabs->setObjectName(QStringLiteral("sheetTabs"));
-    // Room for a full path and the longest labels of the pages.
-    m_Tabs->setMinimumWidth(400);
     layout->addWidget(m_Tabs);
+    // Room for a full path at the least. A minimum width on the tabs
+    // themselves would replace the width their pages ask for, and a page
+    // wider than that would be drawn over itself.
+    layout->addItem(new QSpacerItem(400, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("sheetButtons"));
     layout->addWidget(buttons);
@@ -59,9 +62,25 @@ void CPropertySheet::setVisible(bool visible)
     if (visible && !isVisible())
         if (CPropertyPage* page = ActivePage()) {
             page->EnsureCreated();
+            FitPages(page);
             adjustSize();
         }
     QDialog::setVisible(visible);
+}
+
+void CPropertySheet::FitPages(CPropertyPage* built)
+{
+    // The page's layout was made after the page joined the tabs: its size
+    // reaches the sheet only once the layouts above it have heard of it,
+    // which Qt does later, after the page has been drawn too small.
+    if (QLayout* pageLayout = built->layout())
+        pageLayout->activate();
+    built->updateGeometry();
+    m_Tabs->updateGeometry();
+    layout()->invalidate();
+    layout()->activate();
+    // A page built just now may need more room than the sheet has.
+    resize(size().expandedTo(minimumSizeHint()).expandedTo(sizeHint()));
 }
 
 bool CPropertySheet::SetActivePage(int index)
@@ -84,11 +103,13 @@ void CPropertySheet::OnTabChanged(int index)
         return;
     m_Switching = true;
     m_Active = index;
-    m_Pages[size_t(index)]->EnsureCreated();
+    CPropertyPage* page = m_Pages[size_t(index)];
+    const bool built = !page->IsCreated();
+    page->EnsureCreated();
     m_Tabs->setCurrentIndex(index);
     m_Switching = false;
-    // A page built just now may need more room than the sheet has.
-    resize(size().expandedTo(sizeHint()));
+    if (built)
+        FitPages(page);
 }
 
 void CPropertySheet::accept()

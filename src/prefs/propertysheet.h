@@ -57,6 +57,8 @@ public:
 
 private:
     void OnTabChanged(int index);
+    // Grows the sheet to what a page just built needs.
+    void FitPages(CPropertyPage* built);
 
     QTabWidget* m_Tabs = nullptr;
     std::vector<CPropertyPage*> m_Pages;

@@ -3,7 +3,9 @@
 #include "image/bmp.h"
 #include "image/imagelib.h"
 #include "image/jpeg.h"
+#include "image/picture.h"
 #include "list/imageprobe.h"
+#include "platform/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +69,7 @@ uint32_t Le32(const uint8_t* p)
 // huge one, is refused before it is read into memory.
 bool PlausibleBmp(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenRegularFile(path);
     if (fd < 0)
         return false;
     uint8_t h[26] = {};
@@ -102,7 +104,7 @@ enum class Sampled { Done, Damaged, NotHandled };
 // Other kinds are left to the full reader.
 Sampled SampleBmp(const std::string& path, QSize frame, Thumbnail* t)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenRegularFile(path);
     if (fd < 0)
         return Sampled::NotHandled;
     struct Closer {
@@ -189,26 +191,55 @@ QRect FitThumbnail(int wi, int hi, const QRect& r)
     return {r.topLeft(), QSize(int(w), hf)};
 }
 
-ThumbnailLoad LoadThumbnail(const std::string& path, int imageType, int jpegMode, QSize frame)
+// The message of a failed conversion, in the words the wallpaper change
+// uses.
+static QString ConversionError(int imageType)
+{
+    switch (imageType) {
+    case kImageTypeJpeg:
+        return QStringLiteral("Unable to convert JPEG image");
+    case kImageTypeGif:
+        return QStringLiteral("Unable to convert GIF image");
+    case kImageTypePng:
+        return QStringLiteral("Unable to convert PNG image");
+    case kImageTypeWebp:
+        return QStringLiteral("Unable to convert WebP image");
+    case kImageTypeSvg:
+        return QStringLiteral("Unable to convert SVG image");
+    case kImageTypeAvif:
+        return QStringLiteral("Unable to convert AVIF image");
+    case kImageTypeJxl:
+        return QStringLiteral("Unable to convert JPEG XL image");
+    default:
+        return QStringLiteral("Unable to convert HEIF image");
+    }
+}
+
+ThumbnailLoad LoadThumbnail(const std::string& path, int imageType, int jpegMode, QSize frame,
+                            uint32_t background)
 {
     ThumbnailLoad result;
     TempFile temp;
     std::string bmpPath = path;
-    if (imageType == kImageTypeJpeg || imageType == kImageTypeGif || imageType == kImageTypePng) {
+    const int pictureType = PictureLibraryType(imageType);
+    if (imageType == kImageTypeJpeg || imageType == kImageTypeGif || imageType == kImageTypePng ||
+        pictureType >= 0) {
         bool converted = false;
         if (temp.Create()) {
-            if (imageType == kImageTypeJpeg)
+            if (imageType == kImageTypeJpeg) {
                 converted = ConvertJpegToBmp(path, temp.path, jpegMode) == 1;
-            else
-                converted =
-                    ConvertImageToBmp(path, temp.path,
-                                      imageType == kImageTypeGif ? kImageGif : kImagePng) == 1;
+            } else if (pictureType >= 0) {
+                PictureOptions options;
+                options.background = background;
+                converted = ConvertPictureToBmp(path, temp.path, pictureType, options) == 1;
+            } else {
+                converted = ConvertImageToBmp(path, temp.path,
+                                              imageType == kImageTypeGif ? kImageGif : kImagePng,
+                                              background) == 1;
+            }
         }
         if (!converted) {
-            result.conversionError =
-                imageType == kImageTypeJpeg  ? QStringLiteral("Unable to convert JPEG image")
-                : imageType == kImageTypeGif ? QStringLiteral("Unable to convert GIF image")
-                                             : QStringLiteral("Unable to convert PNG image");
+            result.conversionError = ConversionError(imageType);
             return result;
         }
         bmpPath = temp.path;

@@ -34,7 +34,10 @@ struct ThumbnailLoad {
 // their own in the temporary folder first (prefix "cwp", created
 // exclusively, removed before this returns); any other type is read as a
 // BMP file itself, which is never touched.
-ThumbnailLoad LoadThumbnail(const std::string& path, int imageType, int jpegMode, QSize frame);
+// Transparent pixels are shown over background (0x00RRGGBB), the entry's
+// colour.
+ThumbnailLoad LoadThumbnail(const std::string& path, int imageType, int jpegMode, QSize frame,
+                            uint32_t background = 0x1f7fff);
 
 // Where a wi x hi picture is drawn in r: 1:1 at r's corner when it fits,
 // else shrunk to r's width or height keeping its proportions (integer

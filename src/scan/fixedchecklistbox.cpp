@@ -32,7 +32,7 @@ public:
 
         QColor text;
         if (!enabled) {
-            text = QColor(128, 128, 128);
+            text = pal.color(QPalette::Disabled, QPalette::Text);
         } else if (selected) {
             painter->fillRect(opt.rect, pal.color(QPalette::Active, QPalette::Highlight));
             text = pal.color(QPalette::Active, QPalette::HighlightedText);
@@ -55,9 +55,17 @@ public:
         const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
         const QRect leftRect(check.rect.right() + 1 + 4, opt.rect.top(),
                              column - (check.rect.right() + 5), opt.rect.height());
-        painter->drawText(leftRect, flags, left);
+        // A mount point too long for its column keeps its start and its end,
+        // which tell mounts apart best (/media/user/...Stick 2).
+        painter->drawText(
+            leftRect, flags,
+            QFontMetrics(opt.font).elidedText(left, Qt::ElideMiddle, leftRect.width() - 4));
+        // The list does not scroll sideways; the selected line's whole path
+        // is in the field below it.
         const QRect restRect(column, opt.rect.top(), opt.rect.right() - column, opt.rect.height());
-        painter->drawText(restRect, flags, rest);
+        painter->drawText(
+            restRect, flags,
+            QFontMetrics(opt.font).elidedText(rest, Qt::ElideMiddle, restRect.width() - 4));
         painter->restore();
 
         if (opt.state & QStyle::State_HasFocus) {
@@ -80,6 +88,8 @@ CFixedCheckListBox::CFixedCheckListBox(QWidget* parent) : QListWidget(parent)
     setItemDelegate(new TwoColumnDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
+    // The lines are drawn to the list's width, shortened where they must be.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 QListWidgetItem* CFixedCheckListBox::AddLine(const QString& text, bool checked)
@@ -107,12 +117,16 @@ int CFixedCheckListBox::ColumnX() const
 {
     const QFontMetrics fm(font());
     // Four and a half average characters, as wide as a drive letter's column
-    // would be; wider when a left part needs it.
-    int x = fm.averageCharWidth() * 18 / 4;
+    // would be; wider when a left part needs it, but never so wide that the
+    // start folders leave the visible part of the list: longer mount points
+    // are shortened in the middle instead.
+    const int base = fm.averageCharWidth() * 18 / 4;
+    const int widest = std::max(base, viewport()->width() * 3 / 5);
+    int x = base;
     const int check = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 8;
     for (int i = 0; i < count(); ++i) {
         const QString left = SplitAtTab(item(i)->text()).first;
         x = std::max(x, check + 4 + fm.horizontalAdvance(left) + 2 * fm.averageCharWidth());
     }
-    return viewport()->x() + x;
+    return viewport()->x() + std::min(x, widest);
 }

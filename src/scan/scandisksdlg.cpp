@@ -19,7 +19,8 @@
 
 namespace {
 
-const char kDefaultCustom[] = "*.bmp;*.rle;*.jpg;*.jpe;*.jpeg;*.png;*.gif";
+const char kDefaultCustom[] = "*.bmp;*.rle;*.jpg;*.jpe;*.jpeg;*.png;*.gif;*.webp;*.svg;*.svgz;*."
+                              "avif;*.jxl;*.heic;*.heif;*.hif";
 // Mount points and start folders may be as long as a path; the ticked set
 // names any number of roots.
 constexpr size_t kPathValueSize = 4096 + 1;
@@ -65,6 +66,7 @@ void CScanDisksDlg::CreateControls()
     m_DriveGroup->setObjectName(QStringLiteral("driveGroup"));
     m_DriveList = new CFixedCheckListBox(m_DriveGroup);
     m_DriveList->setObjectName(QStringLiteral("driveList"));
+    m_DriveList->setAccessibleName(QStringLiteral("Drive and directory"));
     m_SearchDirLabel = new QLabel(QStringLiteral("S&earch Directory:"), m_DriveGroup);
     m_SearchDirLabel->setObjectName(QStringLiteral("searchDirLabel"));
     m_SearchDirEdit = new QLineEdit(m_DriveGroup);
@@ -424,6 +426,20 @@ void CScanDisksDlg::reject()
     QMessageBox box(QMessageBox::Question, QStringLiteral("Scan Disks"),
                     QStringLiteral("Do you want to stop looking for image files?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    if (box.exec() == QMessageBox::Yes)
+    // While the user thinks it over the scan waits, so that Yes stops it
+    // where the question found it.
+    m_Worker->Pause();
+    const int answer = box.exec();
+    if (answer == QMessageBox::Yes)
         g_StopScan = 1;
+    m_Worker->Resume();
+}
+
+void CScanDisksDlg::done(int result)
+{
+    // Closed under a running scan (the program ends on a signal, or the
+    // session does): the walk must not outlive the dialog's loop.
+    if (!m_Idle)
+        m_Worker->Abandon();
+    CToolTipDialog::done(result);
 }

@@ -54,6 +54,7 @@ public:
 public Q_SLOTS:
     void accept() override;
     void reject() override;
+    void done(int result) override;
 
 private:
     void CreateControls();

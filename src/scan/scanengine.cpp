@@ -95,41 +95,54 @@ struct LinuxDirent64 {
     char d_name[];
 };
 
-// One folder's entries, read with as few system calls as the kernel allows.
+// One folder's entries, kept after the folder itself is closed: its matches
+// are reported only once everything below it has been walked.
 struct Listing {
     struct Item {
-        std::string_view name;
+        std::string_view name; // NUL-terminated in names
         bool isFolder;
     };
-    std::unique_ptr<char[]> buffer;
+    std::unique_ptr<char[]> names;
     std::vector<Item> items;
 };
 
 constexpr size_t kChunk = 32 * 1024;
 
-bool ReadListing(int fd, Listing& out)
+// Reads the whole folder with as few system calls as the kernel allows, into
+// scratch, then keeps only the names: a deep walk holds one listing per level.
+bool ReadListing(int fd, std::vector<char>& scratch, Listing& out)
 {
-    size_t capacity = kChunk, used = 0;
-    out.buffer.reset(new char[capacity]);
+    if (scratch.size() < kChunk)
+        scratch.resize(kChunk);
+    size_t used = 0;
+    bool ok = true;
     for (;;) {
-        if (capacity - used < kChunk / 2) {
-            std::unique_ptr<char[]> bigger(new char[capacity * 2]);
-            std::memcpy(bigger.get(), out.buffer.get(), used);
-            out.buffer = std::move(bigger);
-            capacity *= 2;
-        }
-        const long n = syscall(SYS_getdents64, fd, out.buffer.get() + used, capacity - used);
+        if (scratch.size() - used < kChunk / 2)
+            scratch.resize(scratch.size() * 2);
+        const long n = syscall(SYS_getdents64, fd, scratch.data() + used, scratch.size() - used);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return used > 0;
+            ok = used > 0;
+            break;
         }
         if (n == 0)
             break;
         used += static_cast<size_t>(n);
     }
+    size_t bytes = 0, count = 0;
     for (size_t pos = 0; pos < used;) {
-        auto* d = reinterpret_cast<LinuxDirent64*>(out.buffer.get() + pos);
+        const auto* d = reinterpret_cast<const LinuxDirent64*>(scratch.data() + pos);
+        pos += d->d_reclen;
+        bytes += std::strlen(d->d_name) + 1;
+        ++count;
+    }
+    out.names.reset(new char[bytes ? bytes : 1]);
+    out.items.clear();
+    out.items.reserve(count);
+    char* at = out.names.get();
+    for (size_t pos = 0; pos < used;) {
+        const auto* d = reinterpret_cast<const LinuxDirent64*>(scratch.data() + pos);
         pos += d->d_reclen;
         const std::string_view name(d->d_name);
         if (name == "." || name == "..")
@@ -139,79 +152,164 @@ bool ReadListing(int fd, Listing& out)
             struct stat st;
             folder = fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
-        out.items.push_back({name, folder});
+        std::memcpy(at, name.data(), name.size() + 1);
+        out.items.push_back({std::string_view(at, name.size()), folder});
+        at += name.size() + 1;
     }
-    return true;
+    return ok;
 }
+
+// The folders above the deepest few are closed while the walk is below
+// them, so a tree of any depth needs no more than this many open at once
+// (and the open-file limit never cuts a deep tree short).
+constexpr size_t kLevelsKeptOpen = 32;
 
 class Walker {
 public:
     Walker(const std::vector<Pattern>& patterns, const ScanItemProc& item,
-           const ScanYieldProc& yield)
-        : m_Patterns(patterns), m_Item(item), m_Yield(yield)
+           const ScanYieldProc& yield, MountKey root)
+        : m_Patterns(patterns), m_Item(item), m_Yield(yield), m_Root(root)
     {}
 
-    MountKey m_Root;
-
-    // Takes fd over; closes it before returning.
-    bool Walk(int fd, const std::string& path)
+    // Takes fd over.
+    bool Walk(int fd, const std::string& start)
     {
-        const std::string sep = (!path.empty() && path.back() == '/') ? "" : "/";
-        Listing listing;
-        const bool listed = ReadListing(fd, listing);
-
-        bool goOn = true;
-        std::string child;
-        if (listed) {
-            for (const Listing::Item& e : listing.items) {
-                goOn = m_Yield();
-                if (!goOn)
-                    break;
-                if (!e.isFolder)
-                    continue;
-                child.assign(path).append(sep).append(e.name);
-                if (IsSystemFolder(child))
-                    continue;
-                // The name lies NUL-terminated in the listing's buffer.
-                const int sub =
-                    openat(fd, e.name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (sub < 0) {
-                    // Unreadable: reported, walked to nothing.
-                    if (errno != ELOOP && errno != ENOTDIR)
-                        m_Item(kScanItemFolder, child, {e.name, true});
-                    continue;
-                }
-                if (!(MountOf(sub) == m_Root)) {
-                    close(sub);
-                    continue;
-                }
-                m_Item(kScanItemFolder, child, {e.name, true});
-                // A stop inside is seen by the next yield here.
-                Walk(sub, child);
+        m_Path = start;
+        if (m_Path.empty() || m_Path.back() != '/')
+            m_Path += '/';
+        Push(fd);
+        for (;;) {
+            if (Step())
+                continue;
+            // The top level is done: its matches, then back up one level.
+            Frame& f = m_Stack.back();
+            if (f.goOn)
+                f.goOn = ReportMatches(f);
+            const bool goOn = f.goOn;
+            const int done = f.fd;
+            m_Stack.pop_back();
+            if (m_Stack.empty()) {
+                if (done >= 0)
+                    close(done);
+                return goOn;
             }
+            Frame& parent = m_Stack.back();
+            if (parent.fd < 0 && done >= 0)
+                parent.fd = ReopenParent(done, parent);
+            if (done >= 0)
+                close(done);
         }
-        close(fd);
-        if (!goOn)
-            return false;
+    }
 
+private:
+    struct Frame {
+        Listing listing;
+        size_t next = 0;    // the next entry of the folder phase
+        size_t baseLen = 0; // the folder's path with its final "/"
+        int fd = -1;        // closed while the walk is deep below it
+        dev_t dev = 0;
+        ino_t ino = 0;
+        bool goOn = true;
+    };
+
+    void Push(int fd)
+    {
+        Frame& f = m_Stack.emplace_back();
+        f.fd = fd;
+        f.baseLen = m_Path.size();
+        struct stat st;
+        if (fstat(fd, &st) == 0) {
+            f.dev = st.st_dev;
+            f.ino = st.st_ino;
+        }
+        ReadListing(fd, m_Scratch, f.listing);
+    }
+
+    // The folder phase of the top level, one entry at a time; false when it
+    // is over (every entry seen, or a stop).
+    bool Step()
+    {
+        Frame& f = m_Stack.back();
+        while (f.goOn && f.next < f.listing.items.size()) {
+            const Listing::Item& e = f.listing.items[f.next++];
+            f.goOn = m_Yield();
+            if (!f.goOn)
+                return false;
+            if (!e.isFolder || f.fd < 0)
+                continue;
+            m_Path.resize(f.baseLen);
+            m_Path.append(e.name);
+            if (IsSystemFolder(m_Path))
+                continue;
+            const int sub =
+                openat(f.fd, e.name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) {
+                // Unreadable: reported, walked to nothing.
+                if (errno != ELOOP && errno != ENOTDIR)
+                    m_Item(kScanItemFolder, m_Path, {e.name, true});
+                continue;
+            }
+            if (!(MountOf(sub) == m_Root)) {
+                close(sub);
+                continue;
+            }
+            m_Item(kScanItemFolder, m_Path, {e.name, true});
+            if (m_Stack.size() > kLevelsKeptOpen) {
+                close(f.fd);
+                f.fd = -1;
+            }
+            m_Path += '/';
+            // f is not used past this point: the stack may move.
+            Push(sub);
+            return true;
+        }
+        return false;
+    }
+
+    // A level closed while the walk was below it is opened again through its
+    // child's "..", and only taken when it is still the same folder (the
+    // tree may have been moved meanwhile); otherwise its remaining
+    // subfolders are left out.
+    static int ReopenParent(int child, const Frame& parent)
+    {
+        const int fd = openat(child, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || st.st_dev != parent.dev || st.st_ino != parent.ino) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    // After a stop each remaining pattern still asks once, as a listing per
+    // pattern would.
+    bool ReportMatches(const Frame& f)
+    {
+        bool goOn = true;
         for (const Pattern& p : m_Patterns) {
-            for (const Listing::Item& e : listing.items) {
+            for (const Listing::Item& e : f.listing.items) {
                 if (!p.Matches(e.name))
                     continue;
                 goOn = m_Yield();
                 if (!goOn)
                     break;
-                child.assign(path).append(sep).append(e.name);
-                m_Item(kScanItemFile, child, {e.name, e.isFolder});
+                m_Path.resize(f.baseLen);
+                m_Path.append(e.name);
+                m_Item(kScanItemFile, m_Path, {e.name, e.isFolder});
             }
         }
         return goOn;
     }
 
-private:
     const std::vector<Pattern>& m_Patterns;
     const ScanItemProc& m_Item;
     const ScanYieldProc& m_Yield;
+    const MountKey m_Root;
+    std::vector<Frame> m_Stack;
+    std::vector<char> m_Scratch;
+    std::string m_Path;
 };
 
 } // namespace
@@ -227,8 +325,7 @@ bool ScanDirectory(std::string start, std::string patterns, const ScanItemProc& 
     const int fd = open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return true;
-    Walker walker(compiled, item, yield);
-    walker.m_Root = MountOf(fd);
+    Walker walker(compiled, item, yield, MountOf(fd));
     return walker.Walk(fd, start);
 }
 
@@ -315,5 +412,12 @@ std::string TypePatterns(bool bmp, bool jpg, bool png, bool gif)
         p += "*.png;";
     if (gif)
         p += "*.gif";
+    // The newer formats have no box of their own: any scan by type finds
+    // them too, after the ticked types.
+    if (!p.empty()) {
+        if (p.back() != ';')
+            p += ';';
+        p += kNewerPicturePatterns;
+    }
     return p;
 }

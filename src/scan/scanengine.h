@@ -35,7 +35,8 @@ using ScanYieldProc = std::function<bool()>;
 // whole, come before its own matches, and the matches come pattern by
 // pattern. Symbolic links to folders are never followed, other mounted file
 // systems are never entered, and /proc, /sys and /dev are never walked. A
-// folder that cannot be read contributes nothing. Paths are the bytes of the
+// folder that cannot be read contributes nothing. Only a few dozen folders
+// are open at any time, however deep the tree. Paths are the bytes of the
 // file system, with one "/" between parts. Returns false when yield asked
 // to stop.
 bool ScanDirectory(std::string start, std::string patterns, const ScanItemProc& item,
@@ -58,5 +59,9 @@ bool ScanPumpMessages();
 // same device: a bind mount is a mount of its own).
 bool SameMountedFileSystem(const std::string& a, const std::string& b);
 
-// The patterns the type boxes stand for, in the order they are searched.
+// The patterns of the picture types beyond BMP, JPEG, PNG and GIF.
+constexpr char kNewerPicturePatterns[] = "*.webp;*.svg;*.svgz;*.avif;*.jxl;*.heic;*.heif;*.hif";
+
+// The patterns the type boxes stand for, in the order they are searched,
+// followed by the newer types' whenever a box is ticked.
 std::string TypePatterns(bool bmp, bool jpg, bool png, bool gif);

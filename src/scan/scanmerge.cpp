@@ -16,7 +16,7 @@ int MergeScanResults(CWallpaperList& list, const CWallpaperList& results,
         // Decided before the entry goes in: taking one out again (or any
         // writable access) would drop the list's path index, and every
         // later lookup would rebuild it.
-        if (!found.IsInfoKnown())
+        if (!found.IsInfoKnown() || HasLineBreak(found.m_Path))
             continue;
         list.Add(found);
         ++added;

@@ -1,9 +1,79 @@
 #include "scan/scanprobe.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 
-ScanProber::ScanProber(unsigned threads)
+void ScanPause::Hold()
+{
+    std::lock_guard lock(m_Mutex);
+    m_Held = true;
+}
+
+void ScanPause::Release()
+{
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Held = false;
+    }
+    m_Changed.notify_all();
+}
+
+void ScanPause::Cancel()
+{
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Cancelled = true;
+    }
+    m_Changed.notify_all();
+}
+
+void ScanPause::Reset()
+{
+    std::lock_guard lock(m_Mutex);
+    m_Held = false;
+    m_Cancelled = false;
+}
+
+bool ScanPause::Wait()
+{
+    std::unique_lock lock(m_Mutex);
+    m_Changed.wait(lock, [this] { return !m_Held || m_Cancelled; });
+    return !m_Cancelled;
+}
+
+CWallpaperEntry ProbeFoundFile(const std::string& path)
+{
+    CWallpaperEntry entry;
+    entry.m_Path = path;
+    // O_PATH opens nothing: no FIFO waits for a writer, no device sees an
+    // open. The link, if it is one, is followed, so a link to a picture is
+    // probed and a link to /dev/zero is not.
+    const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return entry;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return entry;
+    }
+    // The probe reads through the descriptor's own name, so what it reads is
+    // the file just checked even if the name is replaced meanwhile.
+    static const bool procFds = access("/proc/self/fd", X_OK) == 0;
+    const ImageFacts facts = ProbeImageFile(procFds ? "/proc/self/fd/" + std::to_string(fd) : path);
+    close(fd);
+    entry.m_Width = facts.width;
+    entry.m_Height = facts.height;
+    entry.m_Size = facts.size;
+    entry.m_BitsPerPixel = facts.bitsPerPixel;
+    entry.m_ImageType = facts.imageType;
+    return entry;
+}
+
+ScanProber::ScanProber(unsigned threads, ScanPause* pause) : m_Pause(pause)
 {
     if (threads == 0)
         threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
@@ -24,9 +94,16 @@ ScanProber::~ScanProber()
 
 void ScanProber::ProbeShare(std::vector<ScanReport>& batch)
 {
-    for (size_t i = m_Next++; i < batch.size(); i = m_Next++)
-        if (batch[i].kind == kScanItemFile)
-            batch[i].entry = CWallpaperEntry(batch[i].path);
+    for (size_t i = m_Next++; i < batch.size(); i = m_Next++) {
+        if (batch[i].kind != kScanItemFile)
+            continue;
+        // Abandoned: what is left stays unknown, and is dropped.
+        if (m_Pause && !m_Pause->Wait()) {
+            batch[i].entry.m_Path = batch[i].path;
+            continue;
+        }
+        batch[i].entry = ProbeFoundFile(batch[i].path);
+    }
 }
 
 void ScanProber::Help()

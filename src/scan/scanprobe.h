@@ -15,6 +15,31 @@
 #include <thread>
 #include <vector>
 
+// Holds the walk and the probing while the user is asked whether to stop,
+// and ends the probing for good when the scan is abandoned.
+class ScanPause {
+public:
+    void Hold();
+    void Release();
+    // Releases for good: the scan is abandoned (the program ends).
+    void Cancel();
+    void Reset();
+    // Returns once the scan may go on; false when it is abandoned.
+    bool Wait();
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_Held = false;
+    bool m_Cancelled = false;
+};
+
+// The file a walk reported, probed only when it is a regular file (or a
+// link to one): a FIFO, a device or a socket with a picture's name is
+// never opened for reading, so it can neither block the scan nor be
+// disturbed by it. Its facts stay unknown, so it is dropped.
+CWallpaperEntry ProbeFoundFile(const std::string& path);
+
 struct ScanReport {
     int kind = kScanItemFolder;
     std::string path;
@@ -27,7 +52,8 @@ class ScanProber {
 public:
     // threads: how many threads probe, the caller's included; 0 picks from
     // the processors there are (at most four: a disk gives no more).
-    explicit ScanProber(unsigned threads = 0);
+    // pause: asked before every file, when given.
+    explicit ScanProber(unsigned threads = 0, ScanPause* pause = nullptr);
     ~ScanProber();
     ScanProber(const ScanProber&) = delete;
     ScanProber& operator=(const ScanProber&) = delete;
@@ -44,6 +70,7 @@ private:
 
     std::mutex m_Mutex;
     std::condition_variable m_Wake, m_Done;
+    ScanPause* m_Pause = nullptr;
     std::vector<std::thread> m_Helpers;
     std::vector<ScanReport>* m_Batch = nullptr;   // what the helpers work on
     std::vector<ScanReport>* m_Started = nullptr; // the caller's batch in flight

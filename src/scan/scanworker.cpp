@@ -6,8 +6,24 @@ CScanWorker::CScanWorker(QObject* parent) : QObject(parent) {}
 
 CScanWorker::~CScanWorker()
 {
-    m_Abort = true;
+    Abandon();
     Join();
+}
+
+void CScanWorker::Pause()
+{
+    m_Pause.Hold();
+}
+
+void CScanWorker::Resume()
+{
+    m_Pause.Release();
+}
+
+void CScanWorker::Abandon()
+{
+    m_Abort = true;
+    m_Pause.Cancel();
 }
 
 void CScanWorker::Join()
@@ -25,11 +41,14 @@ bool CScanWorker::Run(const std::string& start, const std::string& patterns, Sca
     m_EndPosted = false;
     m_Result = true;
     m_Abort = false;
+    m_Pause.Reset();
     m_Queue.clear();
     m_DrainPosted = false;
 
     m_Thread = std::thread([this, start, patterns, yield = std::move(yield)] {
-        const ScanYieldProc goOn = [this, &yield] { return !m_Abort.load() && yield(); };
+        const ScanYieldProc goOn = [this, &yield] {
+            return m_Pause.Wait() && !m_Abort.load() && yield();
+        };
         const bool result = ScanAndProbe(
             start, patterns, goOn,
             [this](std::vector<Report>&& reports) { Post(std::move(reports), false, true); },
@@ -44,7 +63,7 @@ bool CScanWorker::Run(const std::string& start, const std::string& patterns, Sca
     m_Loop = nullptr;
     if (!m_Ended) {
         // The loop was ended from outside: the program is closing.
-        m_Abort = true;
+        Abandon();
         Join();
         return false;
     }

@@ -32,6 +32,14 @@ public:
     bool Run(const std::string& start, const std::string& patterns, ScanYieldProc yield,
              Deliver deliver);
 
+    // Holds the walk and the probing where they are (between two entries,
+    // between two files) until Resume.
+    void Pause();
+    void Resume();
+    // Ends a running walk at once, without waiting for a stop to be
+    // confirmed: the dialog is going away. Run then returns false.
+    void Abandon();
+
 private:
     void Post(std::vector<Report>&& reports, bool ended, bool result);
     void Drain();
@@ -45,7 +53,8 @@ private:
     bool m_Result = true;
     std::atomic<bool> m_Abort{false};
     std::thread m_Thread;
-    ScanProber m_Prober;
+    ScanPause m_Pause;
+    ScanProber m_Prober{0, &m_Pause};
     Deliver m_Deliver;
     QEventLoop* m_Loop = nullptr;
 };

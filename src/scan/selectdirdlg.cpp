@@ -3,6 +3,8 @@
 #include "scan/scanengine.h"
 #include "scan/scanroots.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -50,6 +52,12 @@ CSelectDirDlg::CSelectDirDlg(const std::string& startPath, const std::string& ro
     setAcceptMode(QFileDialog::AcceptOpen);
     setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
     setLabelText(QFileDialog::LookIn, QStringLiteral("&Directory:"));
+    // Qt's label there has no buddy, so it would show the "&" itself; with
+    // the folder path beside it as its buddy it reads "Directory:" and its
+    // mnemonic works.
+    if (auto* label = findChild<QLabel*>(QStringLiteral("lookInLabel")))
+        if (auto* path = findChild<QComboBox*>(QStringLiteral("lookInCombo")))
+            label->setBuddy(path);
     setSidebarUrls({QUrl::fromLocalFile(Show(root))});
     setDirectory(Show(startPath));
     setModal(true);

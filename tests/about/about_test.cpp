@@ -75,15 +75,24 @@ TEST(AboutText, MemoryFromTheKernelsFigures)
 TEST(AboutText, TheInformationFieldIsFilledIn)
 {
     const QString text = AboutText();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Tavrel 32\nVersion 1.31\n")));
+    // The name and the build's version share the first line.
+    EXPECT_EQ(text.section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Tavrel 32 Version " TAVREL32_VERSION));
     // "Dec 18 2026, 13:57:11"
     EXPECT_TRUE(QRegularExpression(QStringLiteral("\nCompile date: [A-Z][a-z]{2} \\d{1,2} \\d{4}, "
                                                   "\\d\\d:\\d\\d:\\d\\d\n"))
                     .match(text)
                     .hasMatch())
         << text.toStdString();
-    EXPECT_TRUE(
-        text.contains(QStringLiteral("\nPlatform: ") + FormatPlatform() + QStringLiteral("\n\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nPlatform: ") + FormatPlatform() +
+                              QStringLiteral("\nPictures: libwebp ")));
+    // Each decoder with the version it runs with.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\nPictures: libwebp \\d+\\.\\d+\\.\\d+, librsvg "
+                                                  "\\d+\\.\\d+\\.\\d+, libavif [0-9.]+, libjxl "
+                                                  "[0-9.]+, libheif [0-9.]+\n\n"))
+                    .match(text)
+                    .hasMatch())
+        << text.toStdString();
     EXPECT_TRUE(
         text.endsWith(QStringLiteral("Free: ") + text.section(QStringLiteral("Free: "), -1)));
     EXPECT_TRUE(text.contains(QStringLiteral("Physical Memory:\n   Total: ")));

@@ -252,6 +252,19 @@ TEST_F(SettingsTest, ALastDirLongerThan255CharactersComesBackEmpty)
     EXPECT_EQ(s.LastDir, "");
 }
 
+// The last wallpaper comes back as whole as it was saved, however deep its
+// folder: cut, it would name no entry of the list.
+TEST_F(SettingsTest, ALongLastWallpaperComesBackWhole)
+{
+    const std::string deep = "/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/sea.jpg";
+    SetCurrentWallpaperSource(deep);
+    ASSERT_TRUE(SaveSettings(AppSettings{}, {}, nullptr));
+    SetCurrentWallpaperSource("");
+    AppSettings s;
+    LoadSettings(s, env);
+    EXPECT_EQ(GetCurrentWallpaper(), deep);
+}
+
 TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsReported)
 {
     // The settings folder replaced by a file: nothing can be written below it.

@@ -22,7 +22,7 @@ done
 # in for the program's own copy of the same code.
 exported=$(readelf -W --dyn-syms "$module" |
   awk '$5 != "LOCAL" && $7 != "UND" && $8 != "" && $1 ~ /^[0-9]+:$/ {print $8}' | sort | tr '\n' ' ')
-[ "$exported" = "Tavrel32EndWarnings Tavrel32ShowWarning Tavrel32WindowMain " ] ||
+[ "$exported" = "Tavrel32WindowMain " ] ||
   fail "the module exports: $exported"
 
 # A program without its module, in a folder of its own.
@@ -52,9 +52,9 @@ expect 0 "" --version
 expect 0 "" /N "$tmp/empty.wpr"
 expect 1 "cannot load the window program: the window module tavrel32-window.so is neither in $tmp/bin" \
   "$tmp/empty.wpr"
-# The box cannot be shown, its words are not lost.
+# /N says what is wrong on stderr, without the module: it shows no box.
 expect 1 "$tmp/notes.wpr is not a Tavrel 32 wallpaper list." /N "$tmp/notes.wpr"
-grep -qF "cannot be shown in a box" "$tmp/err" || fail "the lost box is not reported: $(cat "$tmp/err")"
+grep -q "window module\|window program" "$tmp/err" && fail "/N looked for the module: $(cat "$tmp/err")"
 
 # A module that is no module is reported with the loader's reason.
 cp "$tmp/empty.wpr" "$tmp/bin/tavrel32-window.so"

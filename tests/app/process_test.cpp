@@ -9,6 +9,7 @@
 #include "platform/registry.h"
 #include "platform/singleinstance.h"
 #include "testenv.h"
+#include "xserver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -187,6 +194,56 @@ TEST_F(ProgramProcess, SlashNNeedsNoToolkitDisplayAndLeavesItsListAlone)
     // No window was shown, so no place of one is stored for the next start.
     std::string windowPos;
     EXPECT_FALSE(key.ReadString("WindowPos", windowPos)) << windowPos;
+}
+
+// /N promises stderr and no box: an empty list file (an empty list, nothing
+// to change), a file that is no list and a damaged settings file all end
+// the run by themselves, on the program's own /N start and on the window's.
+TEST_F(ProgramProcess, SlashNEndsWithoutABoxOnAnEmptyListANonListAndDamagedSettings)
+{
+    const std::string settings = platform::RegistryStore::FilePath();
+    const struct {
+        const char* name;
+        std::string list;
+        bool damageSettings;
+        int status;
+        const char* said; // on stderr
+        bool bound;       // the list stays the one of the next start
+    } cases[] = {
+        {"an empty list file", "", false, 0, nullptr, true},
+        {"a file that is no list", "not a list\n", false, 1, " is not a Tavrel 32 wallpaper list.",
+         false},
+        {"damaged settings", "", true, 0, "damaged line(s) in the settings file", true},
+    };
+    for (const auto& c : cases) {
+        for (const bool throughWindow : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (throughWindow ? ", window" : ""));
+            const std::string list = File("n.wpr");
+            ASSERT_TRUE(testenv::WriteFile(list, c.list));
+            if (c.damageSettings) {
+                ASSERT_TRUE(
+                    testenv::WriteFile(settings, testenv::ReadFile(settings) + "garbage\n"));
+            }
+            QStringList args;
+            if (throughWindow)
+                args << QStringLiteral("-style") << QStringLiteral("Fusion");
+            args << QStringLiteral("/N") << QString::fromStdString(list);
+            StartProgram(args);
+            ASSERT_GE(EndsWithin(10000), 0) << "waits on something: " << Stderr().toStdString();
+            EXPECT_EQ(m_Process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(m_Process.exitCode(), c.status) << Stderr().toStdString();
+            if (c.said) {
+                EXPECT_TRUE(Stderr().contains(c.said)) << Stderr().toStdString();
+            } else {
+                EXPECT_TRUE(Stderr().isEmpty()) << Stderr().toStdString();
+            }
+            EXPECT_EQ(testenv::ReadFile(list), c.list);
+            CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, false);
+            std::string dataFile;
+            EXPECT_TRUE(key.ReadString("DataFile", dataFile));
+            EXPECT_EQ(dataFile, c.bound ? list : std::string());
+        }
+    }
 }
 
 // A /N start while the program runs only brings the running one back: no
@@ -382,4 +439,193 @@ TEST_F(ProgramProcess, ASecondStartHandsItsListToTheRunningProgram)
         CRegistryKey(HKEY_CURRENT_USER, kProgramKey, false).ReadString("DataFile", dataFile));
     EXPECT_EQ(dataFile, handed);
     EXPECT_EQ(testenv::ReadFile(File("lists/notes.txt")), "Dear diary,\n");
+}
+
+namespace {
+
+// Files that are no regular files, where a list, a picture or the settings
+// file is expected: a FIFO without a writer (an open that waits for one
+// never returns), a link to /dev/zero (endless zeros) and a socket.
+enum class Special { Fifo, Zero, Socket };
+constexpr Special kSpecials[] = {Special::Fifo, Special::Zero, Special::Socket};
+
+const char* Name(Special s)
+{
+    return s == Special::Fifo ? "a FIFO" : s == Special::Zero ? "a link to /dev/zero" : "a socket";
+}
+
+bool MakeSpecial(Special s, const std::string& path)
+{
+    switch (s) {
+    case Special::Fifo:
+        return mkfifo(path.c_str(), 0600) == 0;
+    case Special::Zero:
+        return symlink("/dev/zero", path.c_str()) == 0;
+    case Special::Socket: {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (fd < 0 || path.size() >= sizeof addr.sun_path)
+            return false;
+        std::strcpy(addr.sun_path, path.c_str());
+        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        return bound;
+    }
+    }
+    return false;
+}
+
+// Still the same kind of file at the path, untouched.
+bool StillSpecial(Special s, const std::string& path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0)
+        return false;
+    return s == Special::Fifo   ? S_ISFIFO(st.st_mode)
+           : s == Special::Zero ? S_ISLNK(st.st_mode)
+                                : S_ISSOCK(st.st_mode);
+}
+
+} // namespace
+
+// Each kind as the list at start, as a list handed to the running program,
+// as the settings file, and as a picture in the window: the program starts
+// and answers, and SIGTERM then ends it within 3 s, the special file left
+// as it is and the list file unchanged.
+TEST_F(ProgramProcess, FilesThatAreNoRegularFilesNeverHoldTheProgram)
+{
+    enum class Role { ListAtStart, HandedList, SettingsFile, PictureInTheWindow };
+    const Role roles[] = {Role::ListAtStart, Role::HandedList, Role::SettingsFile,
+                          Role::PictureInTheWindow};
+    const char* roleNames[] = {"the list at start", "a handed list", "the settings file",
+                               "a picture in the window"};
+    const std::string settings = File("config/tavrel32/settings.reg");
+    for (const Special kind : kSpecials) {
+        for (const Role role : roles) {
+            const std::string what =
+                std::string(Name(kind)) + " as " + roleNames[static_cast<int>(role)];
+            SCOPED_TRACE(what);
+            std::filesystem::remove_all(File("config"));
+            Store("ExitConfirmation", 0);
+            std::filesystem::remove(File("special"));
+            std::filesystem::remove(File("special.bmp"));
+            const std::string special =
+                File(role == Role::PictureInTheWindow ? "special.bmp" : "special");
+            const std::string own = WriteList("own.wpr", {BrokenJpeg("a.jpg")});
+            std::string list = own;
+            if (role == Role::PictureInTheWindow) {
+                CWallpaperList l;
+                CWallpaperEntry e;
+                e.m_Path = special;
+                e.m_ImageType = kImageTypeBmp;
+                l.Add(e);
+                l.m_FileName = list = File("pictures.wpr");
+                ASSERT_TRUE(WriteListFile(l));
+            }
+            if (role == Role::SettingsFile)
+                std::filesystem::remove(settings);
+            ASSERT_TRUE(MakeSpecial(kind, role == Role::SettingsFile ? settings : special));
+            const std::string before = testenv::ReadFile(list);
+
+            StartProgram({QString::fromStdString(role == Role::ListAtStart ? special : list)});
+            ASSERT_TRUE(WaitUntilAnswering());
+            if (role == Role::HandedList) {
+                EXPECT_EQ(SecondStart(m_Process.processEnvironment(),
+                                      QString::fromStdString(home.path()),
+                                      {QString::fromStdString(special)}),
+                          0);
+            }
+            if (role == Role::PictureInTheWindow) {
+                platform::SingleInstance peer;
+                EXPECT_TRUE(peer.Send("TavrelNext"));
+            }
+            // Busy with nothing: it still answers (from the box that says
+            // what went wrong).
+            QThread::msleep(300);
+            EXPECT_TRUE(WaitUntilAnswering());
+            ::kill(pid_t(m_Process.processId()), SIGTERM);
+            EXPECT_GE(EndsWithin(3000), 0);
+            EXPECT_EQ(testenv::ReadFile(list), before);
+            std::string dataFile;
+            CRegistryKey(HKEY_CURRENT_USER, kProgramKey, false).ReadString("DataFile", dataFile);
+            if (role == Role::ListAtStart) {
+                EXPECT_TRUE(StillSpecial(kind, special));
+                EXPECT_EQ(dataFile, "") << "no list is bound to it";
+            } else if (role == Role::SettingsFile) {
+                // Moved aside whole; the settings of this run took its place.
+                EXPECT_EQ(dataFile, list);
+                const QStringList aside =
+                    QDir(QString::fromStdString(File("config/tavrel32")))
+                        .entryList({QStringLiteral("settings.reg.damaged-*")}, QDir::System);
+                ASSERT_EQ(aside.size(), 1);
+                EXPECT_TRUE(StillSpecial(kind, File("config/tavrel32/") + aside[0].toStdString()));
+            } else {
+                EXPECT_TRUE(StillSpecial(kind, special));
+                EXPECT_EQ(dataFile, list);
+            }
+        }
+    }
+}
+
+// /N with an entry whose picture is no regular file fails at once, as for
+// any unreadable picture, whatever the picture's type.
+TEST_F(ProgramProcess, SlashNWithAPictureThatIsNoRegularFileEndsAtOnce)
+{
+    for (const Special kind : kSpecials) {
+        for (const int type : {kImageTypeBmp, kImageTypeJpeg, kImageTypeGif, kImageTypePng}) {
+            SCOPED_TRACE(testing::Message() << Name(kind) << ", type " << type);
+            const std::string picture = File("picture");
+            std::filesystem::remove(picture);
+            ASSERT_TRUE(MakeSpecial(kind, picture));
+            CWallpaperList l;
+            CWallpaperEntry e;
+            e.m_Path = picture;
+            e.m_ImageType = type;
+            l.Add(e);
+            l.m_FileName = File("n.wpr");
+            ASSERT_TRUE(WriteListFile(l));
+            const std::string before = testenv::ReadFile(l.m_FileName);
+            StartProgram({QStringLiteral("/N"), QString::fromStdString(l.m_FileName)});
+            EXPECT_GE(EndsWithin(3000), 0);
+            EXPECT_EQ(m_Process.exitCode(), 1);
+            EXPECT_TRUE(Stderr().contains("Unable to")) << Stderr().toStdString();
+            EXPECT_EQ(testenv::ReadFile(l.m_FileName), before);
+            EXPECT_TRUE(StillSpecial(kind, picture));
+        }
+    }
+}
+
+// A /N change that hangs in the desktop (here a swaymsg that never answers)
+// still ends within 3 s of SIGTERM, and its list is not touched.
+TEST_F(ProgramProcess, SlashNEndsWithinThreeSecondsOfASignalWhateverItWaitsFor)
+{
+    std::filesystem::create_directories(File("bin"));
+    const std::string stub = File("bin/swaymsg");
+    ASSERT_TRUE(
+        testenv::WriteFile(stub, "#!/bin/sh\necho $$ > \"$HOME/stub.pid\"\nexec sleep 30\n"));
+    std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
+    testenv::WriteFile(File("sea.bmp"), testenv::Bmp24(8, 8, [](int, int) { return 0x2060a0u; }));
+    CWallpaperList l;
+    l.Add(CWallpaperEntry(File("sea.bmp"), 8, 8, 246, 24, 2, 0, 1, kImageTypeBmp, 0));
+    l.m_FileName = File("sway.wpr");
+    ASSERT_TRUE(WriteListFile(l));
+    const std::string before = testenv::ReadFile(l.m_FileName);
+    QProcessEnvironment env = m_Process.processEnvironment();
+    env.insert(QStringLiteral("TAVREL32_DESKTOP"), QStringLiteral("sway"));
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(home.path()));
+    env.insert(QStringLiteral("PATH"),
+               QString::fromStdString(File("bin")) + QStringLiteral(":/usr/bin:/bin"));
+    m_Process.setProcessEnvironment(env);
+    StartProgram({QStringLiteral("/N"), QString::fromStdString(l.m_FileName)});
+    ASSERT_TRUE(
+        testenv::WaitUntil([&] { return std::filesystem::exists(File("stub.pid")); }, 5000));
+    ::kill(pid_t(m_Process.processId()), SIGTERM);
+    const qint64 ms = EndsWithin(3000);
+    EXPECT_GE(ms, 0);
+    RecordProperty("ms_to_end", int(ms));
+    EXPECT_EQ(testenv::ReadFile(l.m_FileName), before);
+    const pid_t stuck = pid_t(std::atoi(testenv::ReadFile(File("stub.pid")).c_str()));
+    if (stuck > 0)
+        ::kill(stuck, SIGKILL);
 }

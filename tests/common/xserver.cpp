@@ -100,6 +100,15 @@ XServer::~XServer()
     Stop(m_Pid);
 }
 
+void XServer::Kill()
+{
+    if (m_Pid <= 0)
+        return;
+    kill(m_Pid, SIGKILL);
+    waitpid(m_Pid, nullptr, 0);
+    m_Pid = -1;
+}
+
 void XServer::Export() const
 {
     setenv("DISPLAY", m_Display.c_str(), 1);

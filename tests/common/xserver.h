@@ -37,6 +37,9 @@ public:
     void Export() const;
     // Starts the tray host now (a panel that comes after the program).
     void StartTrayHost();
+    // Kills the X server now, as a crash or the end of the session does;
+    // its clients lose their connection.
+    void Kill();
 
 private:
     void StartHelper(const std::vector<std::string>& argv, const char* readyWindowClass);

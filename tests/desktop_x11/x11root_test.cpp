@@ -5,6 +5,7 @@
 #include "engine/prepare.h"
 #include "image/bmp.h"
 #include "platform/desktop.h"
+#include "platform/registry.h"
 #include "testenv.h"
 #include "xserver.h"
 
@@ -463,6 +464,18 @@ TEST_F(X11RootTest, EmptyPathShowsOnlyTheColour)
         ExpectNear(px, x, y, kMagenta, 0);
 }
 
+// Settings from an earlier version may have no colours key: the centred
+// picture still sits on the entry's own colour.
+TEST_F(X11RootTest, CentredPictureShowsItsColourWithoutTheColoursKey)
+{
+    ASSERT_TRUE(platform::RegistryStore::DeleteKey(HKEY_CURRENT_USER, "Control Panel\\Colors"));
+    ASSERT_TRUE(ApplyEntry(Entry("quad.bmp", kImageTypeBmp, 0, 0x00ff00ff), 0, 0, 0).changed);
+    const std::vector<uint32_t> px = RootPixels();
+    for (auto [x, y] : {std::pair{0, 0}, {kScreenW - 1, kScreenH - 1}})
+        ExpectNear(px, x, y, kMagenta, 0);
+    ExpectNear(px, kScreenW / 2 - 10, kScreenH / 2 - 7, kRed, 0);
+}
+
 TEST_F(X11RootTest, BrokenBitmapLeavesTheScreenAlone)
 {
     ASSERT_TRUE(ApplyEntry(Entry("quad.png", kImageTypePng, 1, 0), 0, 0, 0).changed);
@@ -512,6 +525,54 @@ TEST_F(X11RootTest, EachChangeFreesThePreviousPixmap)
             EXPECT_FALSE(PixmapExists(pixmaps[i])) << "change " << i;
         }
     }
+}
+
+// What a new X server leaves: no published pixmap, a black root.
+void BareRoot(xcb_connection_t* c, xcb_window_t root, std::optional<xcb_pixmap_t> pixmap)
+{
+    if (pixmap)
+        std::free(xcb_request_check(c, xcb_kill_client_checked(c, *pixmap)));
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr);
+        if (atom)
+            xcb_delete_property(c, root, atom->atom);
+        std::free(atom);
+    }
+    const uint32_t black = 0;
+    xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXEL, &black);
+    xcb_clear_area(c, 0, root, 0, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+TEST_F(X11RootTest, StoredWallpaperComesBackOnABareRootOnly)
+{
+    // Each mode with its colour, as the last change left it.
+    for (const int mode : {1, 0, 3}) {
+        ASSERT_TRUE(
+            ApplyEntry(Entry("quad.png", kImageTypePng, mode, 0x00ff00ff), 0, 0, 0).changed);
+        const std::vector<uint32_t> shown = RootPixels();
+        const std::optional<xcb_pixmap_t> pixmap = RootPixmap("_XROOTPMAP_ID");
+        // The root still shows it: nothing is done.
+        ASSERT_TRUE(platform::ShowStoredWallpaper());
+        EXPECT_EQ(RootPixmap("_XROOTPMAP_ID"), pixmap);
+
+        BareRoot(m_Conn, m_Root, pixmap);
+        ExpectNear(RootPixels(), 0, 0, {0, 0, 0}, 0);
+        std::string error;
+        ASSERT_TRUE(platform::ShowStoredWallpaper(&error)) << error;
+        ExpectSamePixels(RootPixels(), shown);
+        EXPECT_TRUE(RootPixmap("_XROOTPMAP_ID"));
+    }
+
+    // The picture has gone since: said, and the root left as it is.
+    BareRoot(m_Conn, m_Root, RootPixmap("_XROOTPMAP_ID"));
+    ASSERT_EQ(unlink(GetTempBmpPath(0).c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(platform::ShowStoredWallpaper(&error));
+    EXPECT_NE(error.find("tvrel$$$.bmp"), std::string::npos) << error;
+    ExpectNear(RootPixels(), 0, 0, {0, 0, 0}, 0);
+    EXPECT_FALSE(RootPixmap("_XROOTPMAP_ID"));
 }
 
 TEST_F(X11RootTest, PrimaryScreenSizeComesFromTheDisplay)

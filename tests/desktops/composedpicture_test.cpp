@@ -48,7 +48,7 @@ TEST(ComposedPicture, CentredOnItsColourInEveryMonitor)
 
 // Fitted and filled within each monitor, as the root window scales them: a
 // 4 x 2 picture, red then green, on a 2 x 2 monitor beside a 2 x 1 one that
-// sits lower.
+// sits lower. The centred and the laid-out composition both scale them.
 TEST(ComposedPicture, FittedOrFilledInEveryMonitor)
 {
     testenv::TempDir dir;
@@ -58,23 +58,51 @@ TEST(ComposedPicture, FittedOrFilledInEveryMonitor)
                                    })));
     const std::string out = dir.file("out.bmp");
     const std::vector<platform::MonitorRect> monitors = {{0, 0, 2, 2}, {2, 1, 2, 1}};
-    // Fitted: half as high as the square monitor, its extra row of colour
-    // below; the other monitor has the picture's shape.
-    ASSERT_TRUE(platform::ComposeCentred({path, false, platform::kStyleFit, 0x00ff0000}, monitors,
-                                         out, nullptr));
-    std::optional<BmpPixels> got = ReadBmpFile(out);
-    ASSERT_TRUE(got);
-    ASSERT_EQ(got->width, 4);
-    ASSERT_EQ(got->height, 2);
-    EXPECT_EQ(got->argb, (std::vector<uint32_t>{R, G, B, B, //
-                                                B, B, R, G}));
-    // Filled: the square monitor shows the middle two columns.
-    ASSERT_TRUE(platform::ComposeCentred({path, false, platform::kStyleFill, 0x00ff0000}, monitors,
-                                         out, nullptr));
-    got = ReadBmpFile(out);
-    ASSERT_TRUE(got);
-    EXPECT_EQ(got->argb, (std::vector<uint32_t>{R, G, B, B, //
-                                                R, G, R, G}));
+    using Compose =
+        bool (*)(const platform::DesktopPicture&, const std::vector<platform::MonitorRect>&,
+                 const std::string&, std::string*);
+    for (const Compose compose :
+         {Compose(platform::ComposeCentred), Compose(platform::ComposeLaidOut)}) {
+        SCOPED_TRACE(compose == Compose(platform::ComposeCentred) ? "centred" : "laid out");
+        // Fitted: half as high as the square monitor, its extra row of
+        // colour below; the other monitor has the picture's shape.
+        ASSERT_TRUE(
+            compose({path, false, platform::kStyleFit, 0x00ff0000}, monitors, out, nullptr));
+        std::optional<BmpPixels> got = ReadBmpFile(out);
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->width, 4);
+        ASSERT_EQ(got->height, 2);
+        EXPECT_EQ(got->argb, (std::vector<uint32_t>{R, G, B, B, //
+                                                    B, B, R, G}));
+        // Filled: the square monitor shows the middle two columns.
+        ASSERT_TRUE(
+            compose({path, false, platform::kStyleFill, 0x00ff0000}, monitors, out, nullptr));
+        got = ReadBmpFile(out);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->argb, (std::vector<uint32_t>{R, G, B, B, //
+                                                    R, G, R, G}));
+    }
+}
+
+TEST(ComposedPicture, TiledFromEachMonitorsCornerAndStretchedOverEachMonitor)
+{
+    testenv::TempDir dir;
+    const std::string out = dir.file("out.bmp");
+    // A 3 x 2 monitor and a 2 x 1 one beside it, lower: each starts its
+    // own row of tiles, and each is filled by the stretched picture.
+    const std::vector<platform::MonitorRect> monitors{{0, 0, 3, 2}, {3, 1, 2, 1}};
+    ASSERT_TRUE(
+        platform::ComposeLaidOut({RedGreen(dir), true, 0, 0x00ff0000}, monitors, out, nullptr));
+    EXPECT_EQ(ReadBmpFile(out)->argb, (std::vector<uint32_t>{R, G, R, B, B, //
+                                                             R, G, R, R, G}));
+    ASSERT_TRUE(platform::ComposeLaidOut({RedGreen(dir), false, 2, 0x00ff0000},
+                                         {{0, 0, 2, 2}, {2, 1, 2, 1}}, out, nullptr));
+    EXPECT_EQ(ReadBmpFile(out)->argb, (std::vector<uint32_t>{R, G, B, B, //
+                                                             R, G, R, G}));
+    // Neither mode: centred, as ComposeCentred lays it out.
+    ASSERT_TRUE(platform::ComposeLaidOut({RedGreen(dir), false, 0, 0x00ff0000}, {{0, 0, 4, 1}}, out,
+                                         nullptr));
+    EXPECT_EQ(ReadBmpFile(out)->argb, (std::vector<uint32_t>{B, R, G, B}));
 }
 
 TEST(ComposedPicture, UnreadablePictureOrFolderIsAnErrorAndWritesNothing)

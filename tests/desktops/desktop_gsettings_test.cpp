@@ -78,33 +78,41 @@ TEST_F(GSettingsDesktop, GnomeWritesUriModeAndColour)
     const std::string path = Picture("a.bmp");
     const std::string uri = "file://" + path;
     // GNOME paints black around a centred picture whatever its colour
-    // says: it gets one laid out at screen size on the colour instead.
+    // says, and draws tiles enlarged: both get the picture laid out at
+    // screen size (shown 1:1) instead. The picture is 2 x 2: white above,
+    // red and green below.
+    testenv::WriteFile(path, testenv::Bmp24(2, 2, [](int x, int y) -> uint32_t {
+                           return y == 0 ? 0xffffff : x == 0 ? 0xff0000 : 0x00ff00;
+                       }));
     platform::SetScreenSizeOverride({6, 4});
-    const uint32_t C = 0xff0180ff, W = 0xffffffff; // the colour, the picture
-    const std::vector<uint32_t> centred = {C, C, C, C, C, C, C, C, W, W, C, C,
-                                           C, C, W, W, C, C, C, C, C, C, C, C};
-    // Fitted, it is black around the picture too; filled, nothing of the
-    // colour shows, so zoom needs no laying out.
-    const std::vector<uint32_t> fitted = {C, W, W, W, W, C, C, W, W, W, W, C,
-                                          C, W, W, W, W, C, C, W, W, W, W, C};
+    const uint32_t c = 0xff0180ff, w = 0xffffffff, r = 0xffff0000, g = 0xff00ff00;
+    const std::vector<uint32_t> centred{c, c, c, c, c, c, c, c, w, w, c, c,
+                                        c, c, r, g, c, c, c, c, c, c, c, c};
+    const std::vector<uint32_t> tiled{w, w, w, w, w, w, r, g, r, g, r, g,
+                                      w, w, w, w, w, w, r, g, r, g, r, g};
+    // Fitted, it is black around the picture too: laid out, it grows to
+    // 4 x 4 between columns of the colour, its inside blended (0: any
+    // value). Filled, nothing of the colour shows, so zoom needs no laying
+    // out.
+    const std::vector<uint32_t> fitted{c, w, w, w, w, c, c, 0, 0, 0, 0, c,
+                                       c, 0, 0, 0, 0, c, c, r, 0, 0, g, c};
     struct Case {
         bool tile;
         int style;
         const char* options;
-        const std::vector<uint32_t>* composed;
-    } cases[] = {{true, 0, "wallpaper", nullptr},  {false, 0, "centered", &centred},
-                 {false, 2, "stretched", nullptr}, {true, 2, "wallpaper", nullptr},
-                 {false, 1, "centered", &centred}, {false, 6, "scaled", &fitted},
-                 {false, 10, "zoom", nullptr},     {true, 6, "wallpaper", nullptr}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.style);
+        const std::vector<uint32_t>* composed; // null: shown by its own name
+    } cases[] = {{true, 0, "centered", &tiled},    {false, 0, "centered", &centred},
+                 {false, 2, "stretched", nullptr}, {true, 2, "centered", &tiled},
+                 {false, 1, "centered", &centred}, {false, 6, "centered", &fitted},
+                 {false, 10, "zoom", nullptr},     {true, 6, "centered", &tiled}};
+    for (const Case& k : cases) {
         std::string error;
-        ASSERT_TRUE(gnome->Show({path, c.tile, c.style, 0x00ff8001}, &error)) << error;
-        EXPECT_EQ(Get("org.gnome.desktop.background", "picture-options"), c.options);
+        ASSERT_TRUE(gnome->Show({path, k.tile, k.style, 0x00ff8001}, &error)) << error;
+        EXPECT_EQ(Get("org.gnome.desktop.background", "picture-options"), k.options);
         const std::string shown = ShownPath("org.gnome.desktop.background");
         EXPECT_EQ(Get("org.gnome.desktop.background", "picture-uri-dark"),
                   Get("org.gnome.desktop.background", "picture-uri"));
-        if (!c.composed) {
+        if (!k.composed) {
             EXPECT_EQ(Get("org.gnome.desktop.background", "picture-uri"), uri);
             continue;
         }
@@ -113,7 +121,11 @@ TEST_F(GSettingsDesktop, GnomeWritesUriModeAndColour)
         ASSERT_TRUE(laid);
         ASSERT_EQ(laid->width, 6);
         ASSERT_EQ(laid->height, 4);
-        EXPECT_EQ(laid->argb, *c.composed);
+        std::vector<uint32_t> got = laid->argb;
+        for (size_t i = 0; i < got.size() && i < k.composed->size(); ++i)
+            if ((*k.composed)[i] == 0)
+                got[i] = 0;
+        EXPECT_EQ(got, *k.composed) << "tile " << k.tile << " style " << k.style;
     }
     platform::SetScreenSizeOverride({0, 0});
     // 0x00BBGGRR: red is the low byte.
@@ -137,7 +149,7 @@ TEST_F(GSettingsDesktop, UriEscapesEveryByteOfThePath)
     auto gnome = platform::CreateGnomeBackend();
     const std::string path = Picture("a b%#?\xff\xfe.bmp");
     std::string error;
-    ASSERT_TRUE(gnome->Show({path, true, 0, 0}, &error)) << error;
+    ASSERT_TRUE(gnome->Show({path, false, 2, 0}, &error)) << error;
     const std::string uri = Get("org.gnome.desktop.background", "picture-uri");
     EXPECT_EQ(uri, "file://" + m_Dir.path() + "/a%20b%25%23%3F%FF%FE.bmp");
     gchar* back = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
@@ -211,7 +223,7 @@ TEST_F(GSettingsDesktop, SameTemporaryFileGetsANewNameEachTime)
     std::string error, first;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(testenv::WriteFile(temp, "BM picture " + std::to_string(i)));
-        ASSERT_TRUE(gnome->Show({temp, true, 0, 0}, &error)) << error;
+        ASSERT_TRUE(gnome->Show({temp, false, 2, 0}, &error)) << error;
         const std::string uri = Get("org.gnome.desktop.background", "picture-uri");
         gchar* shown = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
         ASSERT_NE(shown, nullptr) << uri;

@@ -1,5 +1,7 @@
+#include "platform/desktop.h"
 #include "platform/desktop_backends.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +234,53 @@ TEST_F(Wlroots, SwaybgIsReplacedNotStacked)
     for (int i = 0; i < 200 && Swaybgs().size() > 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Swaybgs().size(), 1u);
+}
+
+// At the program's start the stored wallpaper comes back where nothing kept
+// it: always on sway, whose `output * bg` went with the sway before; on
+// other compositors when our swaybg is no longer running.
+TEST_F(Wlroots, StoredWallpaperIsShownAgainWhereNothingKeptIt)
+{
+    const std::string path = m_Dir.file("plain.bmp");
+    ASSERT_TRUE(testenv::WriteFile(path, "BM"));
+    {
+        CRegistryKey desktop(HKEY_CURRENT_USER, "Control Panel\\Desktop", true);
+        desktop.WriteString("Wallpaper", path);
+        desktop.WriteString("TileWallpaper", "0");
+        desktop.WriteString("WallpaperStyle", "2");
+        CRegistryKey colors(HKEY_CURRENT_USER, "Control Panel\\Colors", true);
+        colors.WriteString("Background", "1 128 255");
+    }
+    setenv("TAVREL32_DESKTOP", "sway", 1);
+    platform::SetActiveDesktop(nullptr);
+    std::string error;
+    ASSERT_TRUE(platform::ShowStoredWallpaper(&error)) << error;
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0], (Args{"swaymsg", "output", "*", "bg", path, "stretch", "#0180ff"}));
+
+    setenv("TAVREL32_DESKTOP", "wlroots", 1);
+    platform::SetActiveDesktop(nullptr);
+    ASSERT_TRUE(platform::ShowStoredWallpaper(&error)) << error;
+    WaitForCalls(2);
+    ASSERT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(Calls()[1], (Args{"swaybg", "-i", path, "-m", "stretch", "-c", "#0180ff"}));
+    // Our swaybg still runs: a second start leaves it alone.
+    platform::SetActiveDesktop(nullptr);
+    ASSERT_TRUE(platform::ShowStoredWallpaper(&error)) << error;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Calls().size(), 2u);
+    // It ended with the compositor.
+    for (pid_t pid : Swaybgs())
+        kill(pid, SIGKILL);
+    for (int i = 0; i < 200 && !Swaybgs().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    platform::SetActiveDesktop(nullptr);
+    ASSERT_TRUE(platform::ShowStoredWallpaper(&error)) << error;
+    WaitForCalls(3);
+    EXPECT_EQ(Calls().size(), 3u);
+
+    platform::SetActiveDesktop(nullptr);
+    unsetenv("TAVREL32_DESKTOP");
 }
 
 } // namespace

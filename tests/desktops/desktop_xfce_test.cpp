@@ -14,6 +14,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <map>
+#include <thread>
+
 namespace {
 
 const char kXfconfService[] = "/usr/share/dbus-1/services/org.xfce.Xfconf.service";
@@ -107,6 +111,141 @@ protected:
 
 std::string XfceDesktop::s_Skip;
 
+// What xfdesktop hears of the channel: the property changes xfconfd
+// announces, in the order it sends them.
+class ChangeLog : public QObject {
+    Q_OBJECT
+public:
+    ChangeLog()
+    {
+        QDBusConnection::sessionBus().connect(QString(), "/org/xfce/Xfconf", "org.xfce.Xfconf",
+                                              "PropertyChanged", this,
+                                              SLOT(OnChanged(QDBusMessage)));
+    }
+
+    // Everything announced since the last call. A marker property is set
+    // and waited for: xfconfd's signals arrive in the order it sent them.
+    std::vector<std::pair<QString, QVariant>> Take()
+    {
+        const QString marker = QStringLiteral("/tavrel-test-marker");
+        const int n = ++m_Marker;
+        QDBusMessage msg = QDBusMessage::createMethodCall("org.xfce.Xfconf", "/org/xfce/Xfconf",
+                                                          "org.xfce.Xfconf", "SetProperty");
+        msg.setArguments({"xfce4-desktop", marker, QVariant::fromValue(QDBusVariant(n))});
+        QDBusConnection::sessionBus().call(msg);
+        for (int waited = 0; waited < 5000; waited += 10) {
+            QCoreApplication::processEvents();
+            if (!m_Changes.empty() && m_Changes.back().first == marker &&
+                m_Changes.back().second == QVariant(n)) {
+                m_Changes.pop_back();
+                return std::exchange(m_Changes, {});
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "xfconfd announced no change of the marker";
+        return std::exchange(m_Changes, {});
+    }
+
+private Q_SLOTS:
+    void OnChanged(const QDBusMessage& m)
+    {
+        const QVariantList args = m.arguments();
+        if (args.size() == 3 && args[0].toString() == "xfce4-desktop")
+            m_Changes.emplace_back(args[1].toString(),
+                                   qvariant_cast<QDBusVariant>(args[2]).variant());
+    }
+
+private:
+    std::vector<std::pair<QString, QVariant>> m_Changes;
+    int m_Marker = 0;
+};
+
+// xfdesktop starts loading the picture again for every change of a
+// backdrop it hears while the image style is not none, and cancelling the
+// load under way can bring it down. Whatever the channel held before, one
+// change of ours makes it load at most once, and values already in place
+// are not sent again (the picture alone changes without the bare colour
+// shown in between).
+TEST_F(XfceDesktop, OneChangeMakesTheDesktopLoadThePictureAtMostOnce)
+{
+    const QString p = "/backdrop/screen0/monitorscreen/workspace0/";
+    const std::string a = Picture("a.bmp"), b = Picture("b.bmp");
+    constexpr uint32_t kColor = 0x00ff8000, kOther = 0x00010203;
+    // As xfdesktop leaves a fresh channel (a gradient, the picture zoomed),
+    // and as a centred change of ours leaves it.
+    const auto fresh = [&] {
+        Put(p + "color-style", 1);
+        Put(p + "image-style", 5);
+        Put(p + "last-image", QStringLiteral("/usr/share/backgrounds/xfce/xfce-shapes.svg"));
+    };
+    const auto centredA = [&] {
+        std::string error;
+        ASSERT_TRUE(m_Backend->Show({a, false, 0, kColor}, &error)) << error;
+    };
+    const auto show = [&](const std::string& path, bool tile, int style, uint32_t color) {
+        return [=, this] {
+            std::string error;
+            ASSERT_TRUE(m_Backend->Show({path, tile, style, color}, &error)) << error;
+        };
+    };
+    const auto setColor = [&](uint32_t color) {
+        return [=, this] {
+            std::string error;
+            ASSERT_TRUE(m_Backend->SetBackgroundColor(color, &error)) << error;
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before, change;
+        int loads;
+        size_t changes; // announced, 0 for any number
+        int imageStyle;
+        std::string lastImage;
+    } cases[] = {
+        {"fresh desktop, centred", fresh, show(a, false, 0, kColor), 1, 0, 1, a},
+        {"fresh desktop, stretched", fresh, show(b, false, 2, kOther), 1, 0, 3, b},
+        {"another picture alone", centredA, show(b, false, 0, kColor), 1, 1, 1, b},
+        {"the same change again", centredA, show(a, false, 0, kColor), 0, 0, 1, a},
+        {"picture, mode and colour", centredA, show(b, true, 0, kOther), 1, 0, 2, b},
+        {"no picture", centredA, show("", false, 0, kOther), 0, 0, 0, a},
+        {"a picture after none",
+         [&] {
+             show("", false, 0, kColor)();
+             centredA();
+         },
+         show(b, true, 0, kOther), 1, 0, 2, b},
+        {"colour on a fresh desktop", fresh, setColor(kOther), 1, 0, 5,
+         "/usr/share/backgrounds/xfce/xfce-shapes.svg"},
+        {"colour alone", centredA, setColor(kOther), 1, 1, 1, a},
+    };
+    ChangeLog log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Call("ResetProperty", {"xfce4-desktop", "/backdrop", true});
+        Put(p + "last-image", QStringLiteral("/usr/share/backgrounds/old.png"));
+        c.before();
+        const QVariant styleBefore = Get(p + "image-style");
+        log.Take();
+        c.change();
+        const auto changes = log.Take();
+        int style = styleBefore.isValid() ? styleBefore.toInt() : 0, loads = 0;
+        for (const auto& [property, value] : changes) {
+            if (!property.startsWith(p))
+                continue;
+            if (property == p + "image-style")
+                style = value.toInt();
+            if (style != 0)
+                ++loads;
+        }
+        EXPECT_EQ(loads, c.loads);
+        if (c.changes) {
+            EXPECT_EQ(changes.size(), c.changes);
+        }
+        EXPECT_EQ(Get(p + "image-style"), QVariant(c.imageStyle));
+        EXPECT_EQ(Get(p + "last-image").toString().toStdString(), c.lastImage);
+    }
+}
+
 TEST_F(XfceDesktop, WritesEveryMonitorAndWorkspaceItKnows)
 {
     const QStringList prefixes = {"/backdrop/screen0/monitorHDMI-1/workspace0/",
@@ -196,3 +335,5 @@ TEST_F(XfceDesktop, NameThatIsNotUtf8IsShownThroughACopy)
 }
 
 } // namespace
+
+#include "desktop_xfce_test.moc"

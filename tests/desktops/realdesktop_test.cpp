@@ -7,11 +7,14 @@
 #include "platform/desktop.h"
 #include "platform/desktopicons.h"
 #include "platform/desktopwindow.h"
+#include "platform/registry.h"
 #include "privatebus.h"
 #include "testenv.h"
 #include "xserver.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <xcb/xcb.h>
 
@@ -98,6 +101,24 @@ uint32_t ScreenPixel(int x, int y)
     return p & 0xffffff;
 }
 
+bool RootHasProperty(const char* name)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    bool found = false;
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, strlen(name), name), nullptr);
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+        found = r && r->type != XCB_ATOM_NONE;
+        std::free(r);
+    }
+    std::free(atom);
+    xcb_disconnect(c);
+    return found;
+}
+
 struct Spot {
     int x, y;
     uint32_t rgb;
@@ -161,22 +182,34 @@ protected:
         // xfdesktop 4.18 ends (its picture loader freed twice) when a new
         // picture arrives while it still loads its first one: it starts
         // with no picture. Its monitor on this server is "screen".
-        if (std::string(GetParam().program) == "xfdesktop")
+        if (std::string(GetParam().program) == "xfdesktop") {
             ASSERT_EQ(testenv::RunCommand({"xfconf-query", "-c", "xfce4-desktop", "-p",
                                            "/backdrop/screen0/monitorscreen/workspace0/image-style",
                                            "-n", "-t", "int", "-s", "0"}),
                       0);
+        }
         // The test's own Qt runs offscreen; the desktop must not.
-        std::vector<std::string> argv{"env", "QT_QPA_PLATFORM=xcb", GetParam().program};
-        argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
-        m_Desktop = std::make_unique<Child>(argv);
+        m_Argv = {"env", "QT_QPA_PLATFORM=xcb", GetParam().program};
+        m_Argv.insert(m_Argv.end(), GetParam().args.begin(), GetParam().args.end());
+        StartDesktop();
+        m_Picture = WriteHalves(m_Home.path() + "/halves.bmp");
+    }
+    void StartDesktop()
+    {
+        m_Desktop = std::make_unique<Child>(m_Argv);
         ASSERT_TRUE(WaitFor([] {
             const auto w = platform::FindDesktopWindow();
             return w && w->covers;
         })) << GetParam().program
             << " showed no desktop window";
-
-        m_Picture = WriteHalves(m_Home.path() + "/halves.bmp");
+        // xfdesktop maps its window before its first picture is loaded, and
+        // a change that comes while that load is under way makes it cancel
+        // the load, which can bring it down: in a session the change comes
+        // later. It names the picture it has drawn on the root window.
+        if (std::string(GetParam().program) == "xfdesktop") {
+            ASSERT_TRUE(WaitFor([] { return RootHasProperty("XFDESKTOP_IMAGE_FILE_0"); }))
+                << "xfdesktop drew no picture";
+        }
     }
     void TearDown() override
     {
@@ -214,6 +247,7 @@ protected:
 
     testenv::PrivateHome m_Home;
     testenv::XServer m_Server{{kW, kH, true, false}};
+    std::vector<std::string> m_Argv;
     std::unique_ptr<Child> m_Desktop;
     std::string m_Picture;
 };
@@ -250,6 +284,48 @@ TEST_P(RealDesktop, FitsAndFillsKeepingTheShape)
                   {300, 190, 0xffffff}});
     Apply(5, wide);
     ExpectScreen({{100, 220, kRed}, {140, 230, kRed}, {220, 100, kGreen}, {310, 230, kGreen}});
+}
+
+// A settings file without the colours key (from an earlier version, or
+// written by hand): the colour around a centred picture is still the
+// entry's on the desktops that take it from the stored value.
+TEST_P(RealDesktop, CentredPictureKeepsItsColourWithoutTheColoursKey)
+{
+    if (std::string(GetParam().backend).rfind("pcmanfm", 0) != 0)
+        GTEST_SKIP() << GetParam().program << " keeps the colour in its own settings";
+    ASSERT_TRUE(platform::RegistryStore::DeleteKey(HKEY_CURRENT_USER, "Control Panel\\Colors"));
+    Apply(0);
+    ExpectScreen({{150, 120, kRed}, {170, 120, kGreen}, {300, 220, kBlue}, {150, 200, kBlue}});
+}
+
+// What the desktop stored of the change brings it back when the desktop
+// starts again (a new login, an update): the mode as well as the picture.
+// Each desktop saves its settings when it quits, which must not undo ours.
+TEST_P(RealDesktop, ChangeSurvivesTheDesktopsRestart)
+{
+    // caja and xfdesktop keep it in GSettings and xfconf, outside their own
+    // process; the test is for the programs that keep a file of their own.
+    if (std::string(GetParam().program).rfind("pcmanfm", 0) != 0)
+        GTEST_SKIP() << GetParam().program << " keeps its wallpaper in a settings service";
+    Apply(1);
+    const std::vector<Spot> tiled{
+        {205, 205, kRed}, {235, 205, kGreen}, {285, 215, kRed}, {315, 215, kGreen}};
+    ExpectScreen(tiled);
+    m_Desktop.reset();
+    // Our side of it runs in this process's event loop.
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The root the desktop leaves behind is not what is looked at.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXMAP, &none);
+    xcb_clear_area(c, 0, root, 0, 0, 0, 0);
+    xcb_disconnect(c);
+    StartDesktop();
+    ExpectScreen(tiled);
 }
 
 TEST_P(RealDesktop, IconToggleLeavesTheWallpaperInPlace)

@@ -96,6 +96,33 @@ TEST_F(ApplierTest, DesktopWithoutItsOwnColourUsesTheStoredOne)
     EXPECT_TRUE(log->colorsSet.empty());
 }
 
+// A settings file from an earlier version (or written by hand) may lack the
+// colours key: the key is made, and a desktop that shows the stored colour
+// gets the entry's own.
+TEST_F(ApplierTest, ColourReachesTheDesktopWhenTheColoursKeyIsMissing)
+{
+    const struct {
+        const char* name;
+        uint32_t color;
+        const char* stored; // null: nothing written (black is what a missing key reads as)
+    } cases[] = {
+        {"red", 0x000000ff, "255 0 0"},
+        {"blue", 0x00ff0000, "0 0 255"},
+        {"black", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(platform::RegistryStore::DeleteKey(HKEY_CURRENT_USER, kColors));
+        ASSERT_FALSE(CRegistryKey(HKEY_CURRENT_USER, kColors, false).IsOpen());
+        EXPECT_EQ(SetDesktopWallpaper("/a.bmp", 0, c.color, 0), 1);
+        ASSERT_FALSE(log->shown.empty());
+        EXPECT_EQ(log->shown.back().picture.color, c.color);
+        EXPECT_EQ(Value(HKEY_CURRENT_USER, kColors, "Background"),
+                  c.stored ? std::optional<std::string>(c.stored) : std::nullopt);
+        EXPECT_EQ(platform::GetDesktopColor(), c.color);
+    }
+}
+
 TEST_F(ApplierTest, LogonWritesTheDefaultUserAndLeavesTheDesktopAlone)
 {
     log->color = 0x00abcdef;

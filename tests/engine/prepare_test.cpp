@@ -1,5 +1,6 @@
 #include "engine/prepare.h"
 #include "fakedesktop.h"
+#include "image/bmp.h"
 #include "platform/paths.h"
 
 #include "platform/atomicfile.h"
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -45,14 +47,28 @@ TEST(ResolveTileModeTest, DefaultEntriesFollowTheSettings)
         {2, -1, -1, 0, 5, 5},     // unknown size filled
         {2, 300, 200, 1, 5, 1},   // small: tiled first
         {2, 800, 700, 0, 6, 3},   // past the two, stretched as before
-        {0, 800, 700, 0, 4, 0},   {3, 800, 700, 0, 5, 3},
-        {4, 300, 200, 1, 0, 4},   {5, 100, 100, 1, 1, 5}, // their own modes win
-        {2, 300, 200, 0, 2, 3},                           // small: stretched
-        {2, 400, 700, 0, 2, 3},                           // narrow: stretched
-        {2, 800, 700, 0, 2, 2},                           // not small: centred
-        {2, 300, 200, 1, 2, 1},                           // tiling small pictures comes first
-        {1, 1600, 1200, 0, 1, 1},                         // the entry's own mode wins
-        {0, 100, 100, 1, 1, 0},   {3, 100, 100, 0, 0, 3},
+        {0, 800, 700, 0, 4, 0},
+        {3, 800, 700, 0, 5, 3},
+        {4, 300, 200, 1, 0, 4},
+        {5, 100, 100, 1, 1, 5},   // their own modes win
+        {2, 300, 200, 0, 2, 3},   // small: stretched
+        {2, 400, 700, 0, 2, 3},   // narrow: stretched
+        {2, 800, 700, 0, 2, 2},   // not small: centred
+        {2, 300, 200, 1, 2, 1},   // tiling small pictures comes first
+        {1, 1600, 1200, 0, 1, 1}, // the entry's own mode wins
+        {0, 100, 100, 1, 1, 0},
+        {3, 100, 100, 0, 0, 3},
+        // A top-down bitmap (negative height) is the same picture as its
+        // bottom-up twin.
+        {2, 1000, 700, 1, 0, 2},
+        {2, 1000, -700, 1, 0, 2},
+        {2, 300, -200, 1, 0, 1},
+        {2, 1024, -768, 0, 3, 3},
+        {2, 1000, -700, 0, 2, 2},
+        {2, 400, -700, 0, 2, 3},
+        {2, 1000, INT_MIN, 1, 3, 2},
+        {2, 300, -200, 1, 4, 1}, // small: tiled before it is fitted
+        {2, 1000, -700, 1, 5, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.tileMode << " " << c.width << "x" << c.height
@@ -102,7 +118,9 @@ TEST_F(PrepareTest, ConvertedPictureIsShownFromTheTemporaryBmp)
         int type;
     };
     for (const Case& c : {Case{"quad.jpg", kImageTypeJpeg}, Case{"quad.gif", kImageTypeGif},
-                          Case{"quad.png", kImageTypePng}}) {
+                          Case{"quad.png", kImageTypePng}, Case{"quad.webp", kImageTypeWebp},
+                          Case{"quad.svg", kImageTypeSvg}, Case{"quad.avif", kImageTypeAvif},
+                          Case{"quad.jxl", kImageTypeJxl}, Case{"quad.heic", kImageTypeHeif}}) {
         SCOPED_TRACE(c.file);
         log->shown.clear();
         const std::string source = Fixture(c.file);
@@ -120,6 +138,52 @@ TEST_F(PrepareTest, ConvertedPictureIsShownFromTheTemporaryBmp)
         EXPECT_EQ(GetCurrentWallpaper(), source);
         EXPECT_EQ(ReadDesktopWallpaper(), GetTempBmpPath(0));
         EXPECT_EQ(DataFolder(), std::vector<std::string>{kTempName});
+    }
+}
+
+// A transparent picture shows on the entry's own colour, or on the default
+// colour when the entry uses that; an SVG is drawn at the size it is shown.
+TEST_F(PrepareTest, TransparencyTakesTheEntrysColour)
+{
+    SetDefaultBkColor(0x00ff8000); // blue 255, green 128
+    struct Case {
+        int useDefault;
+        uint32_t color;    // the entry's, 0x00BBGGRR
+        uint32_t expected; // the corner's pixel, 0xRRGGBB
+    } cases[] = {{0, 0x000000c0, 0xc00000}, {0, 0x00204060, 0x604020}, {1, 0x000000c0, 0x0080ff}};
+    const std::string logo = Fixture("logo.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.color);
+        log->shown.clear();
+        CWallpaperEntry e = Entry(logo, kImageTypePng);
+        e.m_TileMode = kTileNever;
+        e.m_UseDefaultBkColor = c.useDefault;
+        e.m_BkColor = c.color;
+        ASSERT_TRUE(ApplyEntry(e, 0, 0, 0).changed);
+        ASSERT_EQ(log->shown.size(), 1u);
+        const std::string& bytes = log->shown[0].bytes;
+        const std::optional<BmpPixels> shown =
+            ReadBmpMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->argb[0] & 0xffffff, c.expected);
+        EXPECT_EQ(shown->argb[15 * 40 + 20] & 0xffffff, 0xff0000u);
+    }
+
+    platform::SetScreenSizeOverride({80, 64});
+    const std::string svg = Fixture("quad.svg");
+    for (const int mode : {kTileNever, kTileAlways, kTileScale}) {
+        SCOPED_TRACE(mode);
+        log->shown.clear();
+        CWallpaperEntry e = Entry(svg, kImageTypeSvg);
+        e.m_TileMode = mode;
+        ASSERT_TRUE(ApplyEntry(e, 0, 0, 0).changed);
+        ASSERT_EQ(log->shown.size(), 1u);
+        const std::string& bytes = log->shown[0].bytes;
+        const std::optional<BmpPixels> shown =
+            ReadBmpMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->width, mode == kTileScale ? 80 : 40);
+        EXPECT_EQ(shown->height, mode == kTileScale ? 64 : 30);
     }
 }
 
@@ -181,6 +245,11 @@ TEST_F(PrepareTest, UnusableFilesLeaveTheDesktopAsItWas)
         {"quad.jpg", kImageTypeJpeg, "Unable to convert JPEG image"},
         {"quad.gif", kImageTypeGif, "Unable to convert GIF image"},
         {"quad.png", kImageTypePng, "Unable to convert PNG image"},
+        {"quad.webp", kImageTypeWebp, "Unable to convert WebP image"},
+        {"quad.svg", kImageTypeSvg, "Unable to convert SVG image"},
+        {"quad.avif", kImageTypeAvif, "Unable to convert AVIF image"},
+        {"quad.jxl", kImageTypeJxl, "Unable to convert JPEG XL image"},
+        {"quad.heic", kImageTypeHeif, "Unable to convert HEIF image"},
         {"quad.bmp", kImageTypeBmp, "Unable to read BMP image"},
         {"quad.bmp", kImageTypeUnknown, "Unable to read BMP image"},
     };
@@ -190,11 +259,16 @@ TEST_F(PrepareTest, UnusableFilesLeaveTheDesktopAsItWas)
         const struct {
             const char* name;
             std::optional<std::string> bytes; // nothing: the file is missing
+            // Instead of bytes: "fifo" (no writer: an open that waits would
+            // hang the change) or "zero" (a link to /dev/zero, endless).
+            const char* special = nullptr;
         } damages[] = {
             {"missing", std::nullopt},
             {"empty", std::string()},
             {"truncated", good.substr(0, std::min<size_t>(good.size() / 2, 100))},
             {"not an image", std::string("just some text, not a picture\n")},
+            {"a FIFO", std::nullopt, "fifo"},
+            {"a link to /dev/zero", std::nullopt, "zero"},
         };
         for (const auto& d : damages) {
             for (const bool readsMemory : {false, true}) {
@@ -206,6 +280,12 @@ TEST_F(PrepareTest, UnusableFilesLeaveTheDesktopAsItWas)
                 if (d.bytes) {
                     ASSERT_TRUE(testenv::WriteFile(path, *d.bytes));
                 }
+                if (d.special && std::string(d.special) == "fifo") {
+                    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+                }
+                if (d.special && std::string(d.special) == "zero") {
+                    ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+                }
                 ASSERT_TRUE(testenv::WriteFile(DataFile(kTempName), "the picture on screen"));
                 SetCurrentWallpaperSource("/on/screen.jpg");
                 log->shown.clear();
@@ -215,7 +295,8 @@ TEST_F(PrepareTest, UnusableFilesLeaveTheDesktopAsItWas)
                 EXPECT_EQ(r.message, k.message);
                 EXPECT_EQ(r.caption, "ERROR");
                 EXPECT_TRUE(log->shown.empty());
-                EXPECT_EQ(GetCurrentWallpaper(), "/on/screen.jpg");
+                // Recorded all the same, so the rotation moves on from it.
+                EXPECT_EQ(GetCurrentWallpaper(), path);
                 EXPECT_EQ(testenv::ReadFile(DataFile(kTempName)), "the picture on screen");
                 EXPECT_EQ(DataFolder(), std::vector<std::string>{kTempName});
             }
@@ -309,13 +390,24 @@ TEST_F(PrepareTest, LinkAtTheTemporaryNameIsReplacedNotWrittenThrough)
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
-TEST_F(PrepareTest, RefusedChangeRecordsNothing)
+// A desktop that refuses the picture fails the change, which is still the
+// current one; the logon screen's change never is.
+TEST_F(PrepareTest, ChangeTheDesktopRefusedIsStillRecorded)
 {
     log->refuseWith = "no desktop to show the wallpaper on";
+    for (const bool readsMemory : {false, true}) {
+        SCOPED_TRACE(readsMemory ? "from memory" : "from the file");
+        log->readsMemory = readsMemory;
+        SetCurrentWallpaperSource("/on/screen.jpg");
+        const std::string jpeg = home.path() + (readsMemory ? "/m.jpg" : "/f.jpg");
+        std::filesystem::copy_file(testenv::DataPath("engine/quad.jpg"), jpeg);
+        const ApplyResult r = ApplyEntry(Entry(jpeg, kImageTypeJpeg), 0, 0, 0);
+        EXPECT_FALSE(r.changed);
+        EXPECT_EQ(r.message, "no desktop to show the wallpaper on");
+        EXPECT_EQ(GetCurrentWallpaper(), jpeg);
+    }
     SetCurrentWallpaperSource("/on/screen.jpg");
-    const ApplyResult r = ApplyEntry(Entry(Fixture("quad.bmp"), kImageTypeBmp), 0, 0, 0);
-    EXPECT_FALSE(r.changed);
-    EXPECT_EQ(r.message, "no desktop to show the wallpaper on");
+    ApplyEntry(Entry(home.path() + "/gone.bmp", kImageTypeBmp), 0, 0, 1);
     EXPECT_EQ(GetCurrentWallpaper(), "/on/screen.jpg");
 }
 

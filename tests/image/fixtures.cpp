@@ -133,6 +133,8 @@ Bytes MakePng(int width, int height, const std::vector<uint16_t>& samples, const
         t.gray = t.red = t.green = t.blue = png_uint_16(o.transparentGray);
         png_set_tRNS(png, info, nullptr, 0, &t);
     }
+    if (o.srgb)
+        png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_write_info(png, info);
 
     const int channels = Channels(o.colorType);

@@ -45,6 +45,8 @@ struct PngOptions {
     std::vector<uint8_t> paletteAlpha;
     // A tRNS colour for gray or RGB images; negative for none.
     int transparentGray = -1;
+    // An sRGB chunk, as most editors write one.
+    bool srgb = false;
 };
 // Samples row by row, each as a 16-bit value (the low bits are used for
 // depths below 16): one per channel, channels in PNG order.

@@ -67,6 +67,16 @@ TEST(GifLoad, TransparentIndexBecomesBlack)
     EXPECT_EQ(later.Palette(), kFour);
 }
 
+TEST(GifLoad, TransparentIndexTakesTheBackgroundGiven)
+{
+    GifImage im{0, 0, 2, 1, false, {}, {2, 3}, 2};
+    const fixtures::Bytes gif = MakeGif(2, 1, kFour, {im});
+    CImageObject image;
+    image.SetBackground(0x123456);
+    ASSERT_TRUE(image.LoadFromMemory(gif.data(), gif.size(), kImageGif));
+    EXPECT_EQ(image.Palette(), (std::vector<uint32_t>{0xff0000, 0x00ff00, 0x123456, 0xffffff}));
+}
+
 TEST(GifLoad, InterlacedRowsLandInPlace)
 {
     GifImage im{0, 0, 1, 10, true, {}, {0, 1, 2, 3, 0, 1, 2, 3, 0, 1}};
@@ -127,6 +137,46 @@ TEST(PngLoad, AlphaIsCompositedOverTheBackgroundColour)
     CImageObject keyed = LoadPng(MakePng(2, 1, {7, 7, 7, 8, 7, 7}, t));
     EXPECT_EQ(Pixel24(keyed, 0, 0), 0x1f7fffu);
     EXPECT_EQ(Pixel24(keyed, 1, 0), 0x080707u);
+}
+
+// The entry's colour instead of the default, in every kind of
+// transparency; a file that states its gamma (sRGB) is composed as stored,
+// as the other formats and the desktops' own viewers compose it.
+TEST(PngLoad, TransparencyTakesTheBackgroundGiven)
+{
+    const uint32_t bg = 0x102040;
+    const auto load = [&](const fixtures::Bytes& png) {
+        CImageObject image;
+        image.SetBackground(bg);
+        EXPECT_TRUE(image.LoadFromMemory(png.data(), png.size(), kImagePng));
+        return image;
+    };
+    for (const bool srgb : {false, true}) {
+        SCOPED_TRACE(srgb);
+        PngOptions o;
+        o.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        o.srgb = srgb;
+        CImageObject rgba =
+            load(MakePng(3, 1, {200, 10, 0, 0, 200, 10, 0, 255, 255, 255, 255, 128}, o));
+        EXPECT_EQ(Pixel24(rgba, 0, 0), bg);
+        EXPECT_EQ(Pixel24(rgba, 1, 0), 0xc80a00u);
+        // (255*128 + c*127) / 255 for each of 0x10, 0x20, 0x40.
+        EXPECT_EQ(Pixel24(rgba, 2, 0), 0x8890a0u);
+
+        PngOptions g;
+        g.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+        g.srgb = srgb;
+        CImageObject grey = load(MakePng(2, 1, {90, 0, 255, 128}, g));
+        EXPECT_EQ(grey.Depth(), 24);
+        EXPECT_EQ(Pixel24(grey, 0, 0), bg);
+        EXPECT_EQ(Pixel24(grey, 1, 0), 0x8890a0u);
+    }
+    PngOptions p;
+    p.colorType = PNG_COLOR_TYPE_PALETTE;
+    p.palette = {0xffffff, 0xff0000};
+    p.paletteAlpha = {128, 0};
+    CImageObject palette = load(MakePng(2, 1, {0, 1}, p));
+    EXPECT_EQ(palette.Palette(), (std::vector<uint32_t>{0x8890a0, bg}));
 }
 
 TEST(PngLoad, PaletteImagesKeepDepthAndPalette)

@@ -3,7 +3,11 @@
 #   tree      cmake --install into a temporary prefix holds every file
 #   validate  the desktop entry and the metainfo pass the distribution's checks
 #   filetype  a list is typed application/x-tavrel-list by the installed mime data
-#   package   the .deb holds the same files, and its program runs from an unpacked root
+#   package   the .deb holds the same files, lintian accepts it without an error or a
+#             warning, every place says the build's version, and its program runs from
+#             an unpacked root
+#   deps-lock tools/install-deps.sh waits, and says so, while the package manager is locked
+#   run-screen tools/run.sh starts a virtual screen of the asked size and display
 set -eu
 case_=$1 build=$2 src=$3
 tmp=$(mktemp -d)
@@ -28,9 +32,9 @@ expected=(
   share/icons/hicolor/scalable/apps/tavrel32.svg
   share/metainfo/org.example.Tavrel32.metainfo.xml
   share/mime/packages/tavrel32.xml
-  share/man/man1/tavrel32.1
-  share/doc/tavrel32/LICENSE
-  share/doc/tavrel32/THIRD-PARTY-NOTICES
+  share/man/man1/tavrel32.1.gz
+  share/doc/tavrel32/copyright
+  share/doc/tavrel32/changelog.gz
 )
 if [ -d "$src/res/help" ]; then
   expected+=(share/tavrel32/help/index.html)
@@ -63,10 +67,18 @@ validate)
   prefix=$(install_tree)
   desktop-file-validate "$prefix/share/applications/tavrel32.desktop"
   appstreamcli validate --no-net "$prefix/share/metainfo/org.example.Tavrel32.metainfo.xml"
-  man --warnings -l "$prefix/share/man/man1/tavrel32.1" >/dev/null 2>"$tmp/man.err" || true
+  man --warnings -l "$prefix/share/man/man1/tavrel32.1.gz" >/dev/null 2>"$tmp/man.err" || true
   [ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err" >&2; fail "the man page has warnings"; }
   grep -q '^MimeType=application/x-tavrel-list;' "$prefix/share/applications/tavrel32.desktop" ||
     fail "the desktop entry does not claim the list type"
+  # The menu and the software centre file the program under the same categories.
+  desktop_categories=$(sed -n 's/^Categories=//p' "$prefix/share/applications/tavrel32.desktop" |
+    tr ';' '\n' | sed '/^$/d' | sort)
+  appstream_categories=$(sed -n 's|.*<category>\(.*\)</category>.*|\1|p' \
+    "$prefix/share/metainfo/org.example.Tavrel32.metainfo.xml" | sort)
+  [ "$desktop_categories" = "$appstream_categories" ] ||
+    fail "categories differ: desktop entry $(tr '\n' ' ' <<<"$desktop_categories")," \
+      "AppStream $(tr '\n' ' ' <<<"$appstream_categories")"
   ;;
 filetype)
   prefix=$(install_tree)
@@ -96,9 +108,29 @@ package)
     fail "files outside /usr"
   fi
   dpkg-deb -f "$deb" Depends | grep -q libjpeg62-turbo || fail "no library dependencies"
+  # Debian's own checker: no error and no warning (lintian warns on stderr
+  # when run as root; that is no finding).
+  status=0
+  lintian --fail-on error,warning "$deb" >"$tmp/lintian.out" 2>"$tmp/lintian.err" || status=$?
+  if [ $status -ne 0 ] || grep -q '^[EW]: ' "$tmp/lintian.out"; then
+    cat "$tmp/lintian.out" "$tmp/lintian.err" >&2
+    fail "lintian rejects the package (exit $status)"
+  fi
   dpkg-deb -x "$deb" "$tmp/root"
   prog="$tmp/root/usr/bin/tavrel32"
-  "$prog" --version | grep -q "Tavrel 32" || fail "--version of the packaged program"
+  # One version everywhere: the package, the program, the changelog, the
+  # manual and the AppStream release.
+  version=$(dpkg-deb -f "$deb" Version)
+  [ -n "$version" ] || fail "the package has no version"
+  got=$("$prog" --version)
+  [ "$got" = "Tavrel 32 $version" ] || fail "--version says '$got', the package $version"
+  got=$(zcat "$tmp/root/usr/share/doc/tavrel32/changelog.gz" | sed -n '1s/^tavrel32 (\([^)]*\)).*/\1/p')
+  [ "$got" = "$version" ] || fail "the changelog's latest entry is '$got', the package $version"
+  zcat "$tmp/root/usr/share/man/man1/tavrel32.1.gz" | grep -q "^\.TH .*\"Tavrel 32 $version\"" ||
+    fail "the manual does not say $version"
+  got=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' \
+    "$tmp/root/usr/share/metainfo/org.example.Tavrel32.metainfo.xml" | head -1)
+  [ "$got" = "$version" ] || fail "the AppStream release is '$got', the package $version"
 
   # /N on a one-entry list under a private X server.
   mkdir -m 0700 "$tmp/home" "$tmp/runtime"
@@ -125,6 +157,79 @@ package)
   # The root window shows the picture's red (tiled over the whole screen).
   pixel=$(DISPLAY=":$(cat "$tmp/display")" import -window root -crop 1x1+100+100 txt:- | tail -1)
   echo "$pixel" | grep -q 'srgb(192,48,32)' || fail "the root does not show the picture: $pixel"
+  ;;
+deps-lock)
+  # A private apt configuration puts the package manager's locks into $tmp;
+  # stubs stand in for dpkg-query (nothing is installed) and apt-get (which
+  # notes whether the lock was already given back when it ran).
+  mkdir -p "$tmp/apt/dpkg" "$tmp/apt/lists" "$tmp/apt/archives" "$tmp/stub"
+  for f in dpkg/status dpkg/lock-frontend dpkg/lock lists/lock archives/lock; do : >"$tmp/apt/$f"; done
+  printf 'Dir::State::status "%s";\nDir::State::lists "%s/";\nDir::Cache::archives "%s/";\n' \
+    "$tmp/apt/dpkg/status" "$tmp/apt/lists" "$tmp/apt/archives" >"$tmp/apt.conf"
+  printf '#!/bin/sh\nexit 1\n' >"$tmp/stub/dpkg-query"
+  printf '#!/bin/sh\n[ -e "%s/released" ] && printf "released " >>"%s/calls"\necho "$*" >>"%s/calls"\n' \
+    "$tmp" "$tmp" "$tmp" >"$tmp/stub/apt-get"
+  printf '#!/bin/sh\nexec "$@"\n' >"$tmp/stub/sudo"
+  chmod +x "$tmp/stub/"*
+  deps() {
+    APT_CONFIG="$tmp/apt.conf" PATH="$tmp/stub:$PATH" bash "$src/tools/install-deps.sh" run >"$tmp/out" 2>&1
+  }
+  # No lock held: no wait, and apt-get gets the whole time for its own.
+  deps || fail "install-deps.sh failed: $(cat "$tmp/out")"
+  if grep -q Waiting "$tmp/out"; then fail "waited with no lock held: $(cat "$tmp/out")"; fi
+  grep -q '^-o DPkg::Lock::Timeout=300 install -y --no-install-recommends ' "$tmp/calls" ||
+    fail "apt-get was called as: $(cat "$tmp/calls")"
+  # Each lock held by another process for a second: the script says whom it
+  # waits for, and calls apt-get only once the lock is free.
+  for lock in dpkg/lock-frontend dpkg/lock lists/lock archives/lock; do
+    rm -f "$tmp/calls" "$tmp/locked" "$tmp/released"
+    python3 -c '
+import fcntl, sys, time
+f = open(sys.argv[1], "r+")
+fcntl.lockf(f, fcntl.LOCK_EX)
+open(sys.argv[2], "w").close()
+time.sleep(1)
+open(sys.argv[3], "w").close()
+f.close()' "$tmp/apt/$lock" "$tmp/locked" "$tmp/released" &
+    holder=$!
+    for _ in $(seq 100); do [ -e "$tmp/locked" ] && break; sleep 0.05; done
+    deps || fail "install-deps.sh failed with $lock held: $(cat "$tmp/out")"
+    wait $holder
+    grep -q "^Waiting for python3 (process $holder) to release $tmp/apt/$lock," "$tmp/out" ||
+      fail "no word of the wait for $lock: $(cat "$tmp/out")"
+    grep -q '^released -o DPkg::Lock::Timeout=[0-9]* install ' "$tmp/calls" ||
+      fail "apt-get ran while $lock was held: $(cat "$tmp/calls")"
+  done
+  ;;
+run-screen)
+  # A program that notes the screen it was started on.
+  printf '%s\n' '#!/bin/sh' '[ "$1" = --restore ] && exit 0' \
+    '{ echo "display $DISPLAY desktop '"'"'${XDG_CURRENT_DESKTOP:-}'"'"' platform $QT_QPA_PLATFORM"' \
+    '  xdpyinfo | grep dimensions; } >"$(dirname "$0")/seen"' >"$tmp/prog"
+  chmod +x "$tmp/prog"
+  mkdir -m 0700 "$tmp/home" "$tmp/runtime"
+  run() {
+    env HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" XDG_CONFIG_HOME="$tmp/home/.config" \
+      XDG_DATA_HOME="$tmp/home/.local/share" "$@" timeout 60 bash "$src/tools/run.sh" "$tmp/prog" \
+      >"$tmp/out" 2>&1
+  }
+  # A free display: no server's socket or lock file for it.
+  for _ in $(seq 50); do
+    n=$((100 + RANDOM % 800))
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  # Asked for, the virtual screen is used even where a session's display is,
+  # and the program is not told of the session's desktop.
+  run SCREEN=640x480 VIRTUAL_DISPLAY=:$n DISPLAY=:0 XDG_CURRENT_DESKTOP=GNOME ||
+    fail "run.sh failed: $(cat "$tmp/out")"
+  grep -q "^display :$n desktop '' platform xcb$" "$tmp/seen" || fail "the program saw: $(cat "$tmp/seen")"
+  grep -q "640x480 pixels" "$tmp/seen" || fail "the screen is not 640x480: $(cat "$tmp/seen")"
+  # Sizes and displays that are none are refused with the reason.
+  for bad in SCREEN=640 SCREEN=640x480x7 VIRTUAL_DISPLAY=abc; do
+    status=0
+    run "$bad" || status=$?
+    { [ $status -eq 2 ] && grep -q "^${bad} is no" "$tmp/out"; } || fail "$bad: exit $status, $(cat "$tmp/out")"
+  done
   ;;
 *)
   fail "unknown case $case_"

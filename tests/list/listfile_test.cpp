@@ -1,16 +1,24 @@
 #include "list/listfile.h"
 #include "list/pathkey.h"
+#include "platform/endsignal.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +94,12 @@ TEST(ListFile, LineParsing)
         {"digits then letters", kV + "640x 480 1 8 2 0 1 1 0 /a", true, "/a"},
         {"number out of range", kV + "99999999999 480 1 8 2 0 1 1 0 /a", true, "/a"},
         {"NUL ends the line", kV + std::string("640 480 1 8 2 0 1 1 0 /a\0/b", 26), true, "/a"},
+        // No file has a name that long: the system refuses it.
+        {"path of PATH_MAX bytes", kV + "640 480 1 8 2 0 1 1 0 /" + std::string(PATH_MAX - 1, 'a'),
+         false, ""},
+        {"path of PATH_MAX - 1 bytes",
+         kV + "640 480 1 8 2 0 1 1 0 /" + std::string(PATH_MAX - 2, 'a'), true,
+         "/" + std::string(PATH_MAX - 2, 'a')},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,12 +170,14 @@ TEST(ListFile, ALongListReadsAsItsLinesInOrder)
         const char* name;
         int versionAt; // the line before which the version line stands; -1: none
         const char* eol;
+        bool bom = false; // the text begins with UTF-8's byte-order mark
     };
     for (const Case& c :
          {Case{"versioned", 0, "\r\n"}, Case{"line feeds alone", 0, "\n"},
-          Case{"old format", -1, "\r\n"}, Case{"version line further down", kLines / 4, "\r\n"}}) {
+          Case{"old format", -1, "\r\n"}, Case{"version line further down", kLines / 4, "\r\n"},
+          Case{"after a byte-order mark", 0, "\r\n", true}}) {
         SCOPED_TRACE(c.name);
-        std::string text;
+        std::string text = c.bom ? "\xEF\xBB\xBF" : "";
         for (int i = 0; i < kLines; ++i) {
             if (i == c.versionAt)
                 text += std::string(kListVersionLine) + c.eol;
@@ -182,6 +198,37 @@ TEST(ListFile, ALongListReadsAsItsLinesInOrder)
         }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// An editor may save the list with a byte-order mark before the version
+// line: the entries are still read in the current format, and none of
+// their files is asked about as missing.
+TEST(ListFile, AByteOrderMarkBeforeTheVersionLineIsSkipped)
+{
+    testenv::TempDir dir;
+    const std::string picture = dir.file("blue sky.bmp");
+    ASSERT_TRUE(testenv::WriteFile(picture, "x"));
+    const std::string path = dir.file("bom.wpr");
+    ASSERT_TRUE(testenv::WriteFile(path, "\xEF\xBB\xBF" + kV + "4 2 78 24 1 255 0 1 1 " + picture +
+                                             "\r\n"));
+    CWallpaperList list;
+    int asked = 0;
+    ListReadHooks hooks;
+    hooks.askMissing = [&](const std::string&) {
+        ++asked;
+        return kMissingLeave;
+    };
+    ASSERT_EQ(ReadListFile(list, path, false, hooks), ListReadResult::Read);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(list.m_Modified, 0);
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetAt(0).m_Path, picture);
+    EXPECT_EQ(list.GetAt(0).m_Shown, 1);
+    EXPECT_EQ(list.GetAt(0).m_BkColor, 255u);
+    // Written back without the mark.
+    list.m_FileName = path;
+    ASSERT_TRUE(WriteListFile(list));
+    EXPECT_EQ(testenv::ReadFile(path), kV + "4 2 78 24 1 255 0 1 1 " + picture + "\r\n");
 }
 
 TEST(ListFile, EmptyListIsTheVersionLineAlone)
@@ -243,7 +290,11 @@ TEST(ListFile, AFileThatIsNoListIsRefusedBeforeAnythingIsAsked)
         std::string text;
         ListReadResult result;
     } cases[] = {
-        {"empty", "", ListReadResult::NotAList},
+        // Nothing at all is an empty list: a Save over it loses nothing.
+        {"empty", "", ListReadResult::Read},
+        {"byte-order mark alone", "\xEF\xBB\xBF", ListReadResult::Read},
+        {"one empty line", "\r\n", ListReadResult::NotAList},
+        {"byte-order mark and version line", "\xEF\xBB\xBF@Version=1.1\r\n", ListReadResult::Read},
         {"text", "Shopping:\nmilk 2 3\n1 2 3 4 5 6 7 8\n", ListReadResult::NotAList},
         {"zero width", "0 1 1 8 2 0 1 1 /gone.bmp\n", ListReadResult::NotAList},
         {"version only", "@Version=1.1\r\n", ListReadResult::Read},
@@ -278,6 +329,110 @@ TEST(ListFile, AFileThatIsNoListIsRefusedBeforeAnythingIsAsked)
             EXPECT_EQ(asked, 0);
         }
     }
+}
+
+// Runs work on a thread of its own; false when it has not ended within
+// ms (the thread is then left to itself, blocked where it is).
+bool EndsWithin(int ms, std::function<void()> work)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    std::thread([done, work = std::move(work)] {
+        work();
+        done->set_value();
+    }).detach();
+    return ended.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+}
+
+// A FIFO without a writer, a link to /dev/zero and a socket at the list's
+// path are no lists: refused at once, read ahead or not, without a
+// question, never waited for.
+TEST(ListFile, WhatIsNoRegularFileIsNoListAndIsNeverWaitedFor)
+{
+    testenv::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo.wpr").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.file("zero.wpr").c_str()), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sockPath = dir.file("socket.wpr");
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sockPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    for (const char* name : {"fifo.wpr", "zero.wpr", "socket.wpr"}) {
+        for (const bool ahead : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (ahead ? " read ahead" : ""));
+            const std::string path = dir.file(name);
+            auto list = std::make_shared<CWallpaperList>();
+            list->Add(CWallpaperEntry("/before", 1, 1, 1, 8, 2, 0, 1, 1, 0));
+            auto result = std::make_shared<ListReadResult>(ListReadResult::Read);
+            auto asked = std::make_shared<int>(0);
+            ASSERT_TRUE(EndsWithin(3000, [=] {
+                ListReadHooks hooks;
+                hooks.askMissing = [asked](const std::string&) { return ++*asked, kMissingLeave; };
+                hooks.desktopWallpaper = [asked] { return ++*asked, std::string(); };
+                std::unique_ptr<ListReadAhead> readAhead;
+                if (ahead)
+                    readAhead = std::make_unique<ListReadAhead>(path, false);
+                *result = ReadListFile(*list, path, false, hooks, readAhead.get());
+            }));
+            EXPECT_EQ(*result, ListReadResult::NotAList);
+            EXPECT_EQ(Paths(*list), (std::vector<std::string>{"/before"}));
+            EXPECT_EQ(*asked, 0);
+        }
+    }
+    close(sock);
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.file("fifo.wpr").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Once the program is asked to end, a list file is no longer read (ahead
+// or not): nothing of it is added. Text already in memory is still taken
+// whole.
+TEST(ListFile, AReadAfterTheEndSignalAddsNothingAndTextStillReadsWhole)
+{
+    testenv::TempDir dir;
+    std::string text = kV;
+    for (int i = 0; i < 20000; ++i)
+        text += "1 1 1 8 2 0 1 1 0 /p" + std::to_string(i) + ".bmp\r\n";
+    ASSERT_TRUE(testenv::WriteFile(dir.file("long.wpr"), text));
+    platform::RequestEnd();
+    for (const bool ahead : {false, true}) {
+        CWallpaperList list;
+        std::unique_ptr<ListReadAhead> readAhead;
+        if (ahead)
+            readAhead = std::make_unique<ListReadAhead>(dir.file("long.wpr"), true);
+        EXPECT_EQ(ReadListFile(list, dir.file("long.wpr"), true, {}, readAhead.get()),
+                  ListReadResult::CannotOpen);
+        EXPECT_EQ(list.GetCount(), 0);
+    }
+    EXPECT_EQ(ReadText(text).GetCount(), 20000);
+    platform::g_EndRequested = false;
+    CWallpaperList list;
+    EXPECT_EQ(ReadListFile(list, dir.file("long.wpr"), true), ListReadResult::Read);
+    EXPECT_EQ(list.GetCount(), 20000);
+}
+
+// A line whose path runs to 50 MB names no file: it is skipped like any
+// malformed line, nobody is asked about it, and the lines around it count.
+TEST(ListFile, APathOfFiftyMegabytesIsSkipped)
+{
+    testenv::TempDir dir;
+    const std::string path = dir.file("long.wpr");
+    ASSERT_TRUE(testenv::WriteFile(
+        path, kV + "1 1 1 8 2 0 1 1 0 /before.bmp\r\n1 1 1 8 2 0 1 1 0 /" +
+                  std::string(50 << 20, 'x') + "\r\n1 1 1 8 2 0 1 1 0 /after.bmp\r\n"));
+    CWallpaperList list;
+    std::vector<size_t> asked;
+    ListReadHooks hooks;
+    hooks.askMissing = [&](const std::string& p) {
+        asked.push_back(p.size());
+        return kMissingLeave;
+    };
+    ASSERT_EQ(ReadListFile(list, path, false, hooks), ListReadResult::Read);
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{"/before.bmp", "/after.bmp"}));
+    EXPECT_EQ(asked, (std::vector<size_t>{11, 10}));
 }
 
 // A list of existing and missing files, and the answers given for the missing ones.

@@ -93,6 +93,23 @@ TEST(ImageProbe, EmptyOrMissingPathIsUnknown)
     EXPECT_EQ(CWallpaperEntry("").GetTitle(), "");
 }
 
+// The list file keeps one entry a line: a real picture whose name holds a
+// line break is not probed, so no command that adds files keeps it.
+TEST(ImageProbe, APathWithALineBreakStaysUnknown)
+{
+    testenv::TempDir dir;
+    for (const char* name : {"two\nlines.bmp", "cr\r.bmp", "crlf\r\n.bmp", "end.bmp\n"}) {
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(testenv::WriteFile(path, fixtures::BmpHeader(4, 2, 24, 78)));
+        const CWallpaperEntry entry(path);
+        EXPECT_EQ(entry.m_ImageType, kImageTypeUnknown) << name;
+        EXPECT_FALSE(entry.IsInfoKnown()) << name;
+        EXPECT_EQ(entry.m_Path, path);
+    }
+    ASSERT_TRUE(testenv::WriteFile(dir.file("one line.bmp"), fixtures::BmpHeader(4, 2, 24, 78)));
+    EXPECT_TRUE(CWallpaperEntry(dir.file("one line.bmp")).IsInfoKnown());
+}
+
 TEST(WallpaperEntry, DefaultsAndFieldsInTheirOwnOrder)
 {
     CWallpaperEntry d;

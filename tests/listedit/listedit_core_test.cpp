@@ -216,13 +216,14 @@ TEST(SortEntries, CaseInsensitiveKeysAsTheRuntimeComparesThem)
     EXPECT_EQ(paths(), "/z/B.bmp /y/a.bmp /b/A.BMP /a/c.bmp ");
 }
 
-TEST(RefreshEntries, ReadsFactsAgainAndKeepsTheUsersChoices)
+TEST(RefreshEntries, RebuildsEachEntryFromItsFileWithTheDefaultOptions)
 {
     testenv::TempDir dir;
     const std::string kept = Bmp(dir, "kept.bmp");
     const std::string plain = Bmp(dir, "plain.bmp");
     CWallpaperList list;
-    // Stale facts from an old list file; the user chose tiling on red.
+    // Stale facts from an old list file; the user chose tiling on red, and
+    // the refresh forgets that as it forgets the facts.
     list.Add(CWallpaperEntry(kept, 640, 480, 999, 8, kTileAlways, 0x0000FF, 0, kImageTypeBmp, 1));
     list.Add(CWallpaperEntry(dir.file("gone.bmp"), 1, 1, 1, 8, kTileDefault, 0, 1, 1, 0));
     list.Add(CWallpaperEntry(plain, 1, 1, 1, 8, kTileScale, 0, 1, kImageTypeJpeg, 0));
@@ -240,11 +241,11 @@ TEST(RefreshEntries, ReadsFactsAgainAndKeepsTheUsersChoices)
     EXPECT_EQ(a.m_Size, 78);
     EXPECT_EQ(a.m_BitsPerPixel, 24);
     EXPECT_EQ(a.m_Shown, 0);
-    EXPECT_EQ(a.m_TileMode, kTileAlways);
-    EXPECT_EQ(a.m_BkColor, 0x0000FFu);
-    EXPECT_EQ(a.m_UseDefaultBkColor, 0);
+    EXPECT_EQ(a.m_TileMode, kTileDefault);
+    EXPECT_EQ(a.m_BkColor, 0u);
+    EXPECT_EQ(a.m_UseDefaultBkColor, 1);
     EXPECT_EQ(list.GetAt(1).m_ImageType, kImageTypeBmp);
-    EXPECT_EQ(list.GetAt(1).m_TileMode, kTileScale);
+    EXPECT_EQ(list.GetAt(1).m_TileMode, kTileDefault);
     EXPECT_EQ(list.m_Current, 2);
     EXPECT_EQ(list.m_FileName, "/l.wpr");
 

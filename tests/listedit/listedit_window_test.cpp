@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 
 #include "platform/registry.h"
@@ -143,8 +144,11 @@ TEST_F(ListWindow, AddFilesSkipsDuplicatesOfTheSamePath)
     EXPECT_EQ(chooser.kind, "chooser");
     EXPECT_EQ(chooser.title, "Add Wallpaper Files");
     EXPECT_EQ(chooser.fileMode, QFileDialog::ExistingFiles);
-    EXPECT_EQ(chooser.filters.value(0), "Image Files (*.bmp *.jpg *.gif *.png)");
-    EXPECT_EQ(chooser.filters.value(5), "All Files (*)");
+    EXPECT_EQ(chooser.filters.value(0), "Image Files (*.bmp *.jpg *.jpeg *.jpe *.gif *.png *.webp "
+                                        "*.svg *.svgz *.avif *.jxl *.heic *.heif *.hif)");
+    EXPECT_EQ(chooser.filters.value(2), "JPEG Files (*.jpg *.jpeg *.jpe)");
+    EXPECT_EQ(chooser.filters.value(10), "All Files (*)");
+    EXPECT_FALSE(chooser.caseSensitiveFilters) << "PHOTO.JPG and IMG_0001.HEIC are offered too";
     EXPECT_EQ(Order(), "sea.bmp sky.bmp");
     EXPECT_EQ(List().m_Modified, 1);
     EXPECT_EQ(Settings().LastDir, m_Dir.path());
@@ -298,6 +302,37 @@ TEST_F(ListWindow, RemoveSelectsTheRowAtTheFirstRemovedIndex)
     Run(cmd::ButtonRemove, none);
     EXPECT_EQ(Order(), "1 2 3 5 6 8 9");
     EXPECT_EQ(Selected(), std::vector<int>{0});
+}
+
+TEST_F(ListWindow, TheKeysGoOnFromTheRowRemoveSelected)
+{
+    auto* box = m_Dlg->m_ListBox;
+    box->setFocus();
+    // The caret stood on row 0 while the last rows were removed: Home must
+    // still select row 0, and Up goes on from the new selection.
+    Numbered(10);
+    Select({7, 8, 9});
+    box->SetCaretRow(0);
+    ModalAnswerer none;
+    Run(cmd::RemoveFiles, none);
+    ASSERT_EQ(Selected(), std::vector<int>{6});
+    EXPECT_EQ(box->CaretRow(), 6);
+    QTest::keyClick(box, Qt::Key_Up);
+    EXPECT_EQ(Selected(), std::vector<int>{5});
+    QTest::keyClick(box, Qt::Key_Home);
+    EXPECT_EQ(Selected(), std::vector<int>{0});
+
+    // The caret stood on a row past the new end.
+    Numbered(10);
+    Select({0, 4, 9});
+    box->SetCaretRow(9);
+    Run(cmd::RemoveFiles, none);
+    ASSERT_EQ(Selected(), std::vector<int>{0});
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(Selected(), std::vector<int>{1});
+    // Shift extends from the selected row, not from the old caret.
+    QTest::keyClick(box, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2}));
 }
 
 TEST_F(ListWindow, DeleteMovesFilesToTheTrashAfterAsking)
@@ -503,7 +538,7 @@ TEST_F(ListWindow, EditOpensTheFileThroughXdgOpen)
     setenv("PATH", oldPath.c_str(), 1);
 }
 
-TEST_F(ListWindow, RefreshDropsUnreadableFilesAndKeepsDisplayOptions)
+TEST_F(ListWindow, RefreshDropsUnreadableFilesAndResetsDisplayOptions)
 {
     const std::string kept = Bmp("kept.bmp");
     List().Add(CWallpaperEntry(kept, 999, 999, 999, 8, kTileAlways, 0x00FF00, 0, 1, 1));
@@ -524,9 +559,11 @@ TEST_F(ListWindow, RefreshDropsUnreadableFilesAndKeepsDisplayOptions)
     ASSERT_EQ(List().GetCount(), 1);
     const CWallpaperEntry& e = List().GetAt(0);
     EXPECT_EQ(e.m_Width, 4);
-    EXPECT_EQ(e.m_TileMode, kTileAlways);
-    EXPECT_EQ(e.m_BkColor, 0x00FF00u);
-    EXPECT_EQ(e.m_UseDefaultBkColor, 0);
+    // Always Tile on its own colour before: the default options now.
+    EXPECT_EQ(e.m_TileMode, kTileDefault);
+    EXPECT_EQ(e.m_BkColor, 0u);
+    EXPECT_EQ(e.m_UseDefaultBkColor, 1);
+    EXPECT_EQ(e.m_Shown, 0);
     EXPECT_EQ(List().m_Modified, 1);
 }
 
@@ -677,27 +714,36 @@ TEST_F(ListWindow, OpenAsksFirstThenReplacesTheList)
 TEST_F(ListWindow, OpenRefusesAFileThatIsNoListAndSaveLeavesItAlone)
 {
     const std::string bound = m_Dir.file("mine.wpr");
-    for (const std::string& text :
-         {std::string("Dear diary,\nnothing happened.\n"), std::string()}) {
-        SCOPED_TRACE(text);
-        const std::string other = m_Dir.file("notes.txt");
-        testenv::WriteFile(other, text);
-        Numbered(2);
-        List().m_FileName = bound;
+    const std::string text = "Dear diary,\nnothing happened.\n";
+    const std::string other = m_Dir.file("notes.txt");
+    testenv::WriteFile(other, text);
+    Numbered(2);
+    List().m_FileName = bound;
 
-        ModalAnswerer open;
-        open.Choose({other}).Press(QMessageBox::Ok);
-        Run(cmd::Open, open);
-        ASSERT_EQ(open.Seen().size(), 2u);
-        EXPECT_EQ(open.Seen()[1].text.toStdString(), other + " is not a Tavrel 32 wallpaper list.");
-        EXPECT_EQ(Order(), "0 1");
-        EXPECT_EQ(List().m_FileName, bound);
+    ModalAnswerer open;
+    open.Choose({other}).Press(QMessageBox::Ok);
+    Run(cmd::Open, open);
+    ASSERT_EQ(open.Seen().size(), 2u);
+    EXPECT_EQ(open.Seen()[1].text.toStdString(), other + " is not a Tavrel 32 wallpaper list.");
+    EXPECT_EQ(Order(), "0 1");
+    EXPECT_EQ(List().m_FileName, bound);
 
-        ModalAnswerer none;
-        Run(cmd::Save, none);
-        EXPECT_EQ(testenv::ReadFile(other), text);
-        EXPECT_EQ(testenv::ReadFile(bound).substr(0, 12), "@Version=1.1");
-    }
+    ModalAnswerer none;
+    Run(cmd::Save, none);
+    EXPECT_EQ(testenv::ReadFile(other), text);
+    EXPECT_EQ(testenv::ReadFile(bound).substr(0, 12), "@Version=1.1");
+
+    // An empty file is an empty list: nothing in it can be lost by a Save.
+    const std::string empty = m_Dir.file("new.wpr");
+    testenv::WriteFile(empty, "");
+    ModalAnswerer openEmpty;
+    openEmpty.Choose({empty});
+    Run(cmd::Open, openEmpty);
+    ASSERT_EQ(openEmpty.Seen().size(), 1u);
+    EXPECT_EQ(List().GetCount(), 0);
+    EXPECT_EQ(List().m_FileName, empty);
+    Run(cmd::Save, none);
+    EXPECT_EQ(testenv::ReadFile(empty), "@Version=1.1\r\n");
 }
 
 // A list a later start handed over: the question about the list in use

@@ -110,6 +110,7 @@ void ModalAnswerer::Poll()
     } else if (auto* chooser = qobject_cast<QFileDialog*>(w)) {
         seen.kind = QStringLiteral("chooser");
         seen.filters = chooser->nameFilters();
+        seen.caseSensitiveFilters = (chooser->filter() & QDir::CaseSensitive) != 0;
         seen.directory = chooser->directory().absolutePath();
         seen.defaultSuffix = chooser->defaultSuffix();
         seen.fileMode = chooser->fileMode();

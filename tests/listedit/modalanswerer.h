@@ -27,6 +27,7 @@ struct SeenDialog {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     // Choosers.
     QStringList filters;
+    bool caseSensitiveFilters = false;
     QString directory;
     QString defaultSuffix;
     QFileDialog::FileMode fileMode = QFileDialog::AnyFile;

@@ -76,6 +76,32 @@ TEST(FileNotFoundDlg, ALongPathWrapsSoTheButtonsStayOnTheScreen)
     }
 }
 
+// The longest path a list can hold would still make the box taller than a
+// screen: its middle is left out, its start and file name stay, and the
+// whole path is the tooltip.
+TEST(FileNotFoundDlg, APathOfThousandsOfCharactersIsShortenedInTheMiddle)
+{
+    std::string path;
+    while (path.size() < 4000)
+        path += "/folder-" + std::to_string(path.size());
+    path += "/the-picture.bmp";
+    CFileNotFoundDlg dlg(path);
+    dlg.show();
+    const QRect screen = dlg.screen()->availableGeometry();
+    EXPECT_LE(dlg.height(), screen.height() / 2);
+    EXPECT_LE(dlg.width(), screen.width());
+    auto* message = dlg.findChild<QLabel*>("messageLabel");
+    ASSERT_NE(message, nullptr);
+    const QString shown = message->text().remove(QChar(0x200B));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("File /folder-0/folder-"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("/the-picture.bmp no longer exists.")));
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_LT(shown.size(), 1200);
+    QString tip = message->toolTip().remove(QChar(0x200B));
+    tip.remove(QStringLiteral("<p>")).remove(QStringLiteral("</p>"));
+    EXPECT_EQ(tip, QString::fromStdString(path));
+}
+
 std::function<void(QDialog*)> Mnemonic(Qt::Key key)
 {
     return [key](QDialog* d) {

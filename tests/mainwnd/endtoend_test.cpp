@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -251,6 +252,64 @@ TEST_F(ProgramOnX11, SlashNFitsAndFillsKeepingTheShape)
         EXPECT_EQ(WEXITSTATUS(once.Status()), 0);
         for (const auto& [x, y, rgb] : c.spots)
             EXPECT_EQ(RootPixel(x, y), rgb) << "at " << x << "," << y;
+    }
+}
+
+// A failed change still moves the rotation on: three /N runs over red, a
+// broken picture and blue end on blue, the broken one reported by the
+// second. Also where the paths are longer than 255 bytes (the stored last
+// wallpaper comes back whole) and through the window's /N start.
+TEST_F(ProgramOnX11, SlashNRunsGoPastAPictureThatFails)
+{
+    const uint32_t red = 0xff0000, blue = 0x0000ff;
+    const std::string deep = "/" + std::string(150, 'd') + "/" + std::string(150, 'e');
+    const struct {
+        const char* name;
+        std::string folder;
+        std::vector<std::string> toolkit; // options that send /N through the window
+    } cases[] = {
+        {"short paths", "/short", {}},
+        {"paths over 255 bytes", deep, {}},
+        {"through the window", deep, {"-style", "Fusion"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = m_Home.path() + "/" + c.name + c.folder;
+        std::filesystem::create_directories(folder);
+        // The list's current entry is the first: the first run shows the second.
+        std::string list = "@Version=1.1\r\n";
+        const struct {
+            const char* file;
+            std::string bytes;
+            int type;
+        } entries[] = {
+            {"blue.bmp", SolidBmp(blue), 1},
+            {"red.bmp", SolidBmp(red), 1},
+            {"broken.jpg", std::string("\xff\xd8\xff\xe0", 4) + std::string(200, 'x'), 2}};
+        for (const auto& e : entries) {
+            ASSERT_TRUE(testenv::WriteFile(folder + "/" + e.file, e.bytes));
+            list += "8 8 246 24 1 0 1 " + std::to_string(e.type) + " 0 " + folder + "/" + e.file +
+                    "\r\n";
+        }
+        const std::string listPath = folder + "/colours.wpr";
+        ASSERT_TRUE(testenv::WriteFile(listPath, list));
+        ASSERT_TRUE(platform::RegistryStore::DeleteKey(HKEY_CURRENT_USER, kProgramKey));
+        Store("ChangeAtStartup", 0);
+
+        const struct {
+            uint32_t shows;
+            int status;
+        } runs[] = {{red, 0}, {red, 1}, {blue, 0}};
+        for (const auto& r : runs) {
+            std::vector<std::string> args{m_Program};
+            args.insert(args.end(), c.toolkit.begin(), c.toolkit.end());
+            args.insert(args.end(), {"/N", listPath});
+            Program run(args);
+            ASSERT_TRUE(run.Wait(20s)) << "the program did not exit";
+            ASSERT_TRUE(WIFEXITED(run.Status()));
+            EXPECT_EQ(WEXITSTATUS(run.Status()), r.status);
+            EXPECT_EQ(CornerPixel(), r.shows);
+        }
     }
 }
 

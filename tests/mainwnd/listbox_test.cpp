@@ -208,6 +208,44 @@ TEST_F(ListBoxTest, PrintableCharactersAreForTheQuickFind)
     EXPECT_EQ(dlg->GetSelectedIndices(), std::vector<int>{1});
 }
 
+TEST_F(ListBoxTest, CaretKeysSelectTheirTargetEvenOnTheCaretRow)
+{
+    Start();
+    MakeList(5);
+    auto* list = List();
+    list->setFocus();
+    struct Case {
+        std::vector<int> selected;
+        int caret;
+        Qt::Key key;
+        std::vector<int> expected;
+    };
+    // The caret already stands on the key's target while other rows are
+    // selected: the target becomes the only selected row.
+    const Case cases[] = {
+        {{0, 2, 3}, 0, Qt::Key_Home, {0}}, {{1, 4}, 4, Qt::Key_End, {4}},
+        {{0, 3}, 0, Qt::Key_Up, {0}},      {{2, 4}, 4, Qt::Key_Down, {4}},
+        {{1, 2}, 0, Qt::Key_PageUp, {0}},  {{3}, 1, Qt::Key_Home, {0}},
+        {{0, 1}, 2, Qt::Key_Down, {3}},
+    };
+    for (const Case& c : cases) {
+        Select(c.selected);
+        list->SetCaretRow(c.caret);
+        QTest::keyClick(list, c.key);
+        EXPECT_EQ(dlg->GetSelectedIndices(), c.expected) << "key " << c.key << " caret " << c.caret;
+        EXPECT_EQ(list->CaretRow(), c.expected.front());
+        // The status line follows, as for any selection change.
+        EXPECT_EQ(Child<CPathLabel>("pathLabel")->FullText(),
+                  QFile::decodeName(
+                      QByteArray::fromStdString(dlg->List().GetAt(c.expected.front()).m_Path)));
+    }
+    // Shift still extends from the anchor.
+    Select({0});
+    list->SetAnchorAndCaret(0, 0);
+    QTest::keyClick(list, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(dlg->GetSelectedIndices(), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
 TEST_F(ListBoxTest, TheListFontFromTheSettings)
 {
     Start({}, false);

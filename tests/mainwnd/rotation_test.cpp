@@ -5,11 +5,13 @@
 #include "app/commands.h"
 #include "listui/wallpaperlistbox.h"
 #include "mainwnd/rotationcore.h"
+#include "platform/registry.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <set>
@@ -124,6 +126,74 @@ TEST_F(RotationTest, RandomWithoutRepeatsWithinACycle)
         shown += e.m_Shown;
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(Shown().size(), 4u);
+}
+
+// A desktop that keeps no wallpaper of its own (the X11 root after a new X
+// server, sway), or one that does.
+class CForgetfulDesktop : public platform::DesktopBackend {
+public:
+    CForgetfulDesktop(std::vector<platform::DesktopPicture>& shown, bool keeps)
+        : m_Shown(shown), m_Keeps(keeps)
+    {}
+    std::string Name() const override { return "forgetful"; }
+    bool KeepsWallpaper() override { return m_Keeps; }
+    bool Show(const platform::DesktopPicture& picture, std::string*) override
+    {
+        m_Shown.push_back(picture);
+        return true;
+    }
+
+private:
+    std::vector<platform::DesktopPicture>& m_Shown;
+    bool m_Keeps;
+};
+
+TEST_F(RotationTest, AtStartTheStoredWallpaperComesBackWhereTheDesktopKeepsNone)
+{
+    const std::string stored = Picture("stored.bmp"), listed = Picture("listed.bmp");
+    const std::string list = home.path() + "/one.wpr";
+    ASSERT_TRUE(testenv::WriteFile(list, "@Version=1.1\n40 30 -1 24 0 0 1 1 0 " + listed + "\n"));
+    struct Case {
+        bool keeps;
+        bool changeAtStartup;
+        bool changeAndExit;
+        std::vector<std::string> shown; // in order
+    } cases[] = {
+        {false, false, false, {stored}}, // shown again, the rotation where it was
+        {true, false, false, {}},        // the desktop shows it itself
+        {false, true, false, {listed}},  // the change at start-up shows one
+        {false, false, true, {listed}},  // /N changes once and ends
+    };
+    for (const Case& c : cases) {
+        {
+            CRegistryKey desktop(HKEY_CURRENT_USER, "Control Panel\\Desktop", true);
+            desktop.WriteString("Wallpaper", stored);
+            desktop.WriteString("TileWallpaper", "1");
+            desktop.WriteString("WallpaperStyle", "1");
+            CRegistryKey colors(HKEY_CURRENT_USER, "Control Panel\\Colors", true);
+            colors.WriteString("Background", "0 0 255");
+        }
+        StoreSetting("ChangeAtStartup", c.changeAtStartup);
+        std::vector<platform::DesktopPicture> shown;
+        platform::SetActiveDesktop(std::make_unique<CForgetfulDesktop>(shown, c.keeps));
+        CommandLine line;
+        line.listPath = list;
+        line.changeAndExit = c.changeAndExit;
+        Start(line, false);
+        QTest::qWait(50);
+        std::vector<std::string> paths;
+        for (const platform::DesktopPicture& p : shown)
+            paths.push_back(p.path);
+        EXPECT_EQ(paths, c.shown) << "keeps " << c.keeps << " at start-up " << c.changeAtStartup
+                                  << " /N " << c.changeAndExit;
+        if (paths == std::vector<std::string>{stored}) {
+            EXPECT_TRUE(shown[0].tile);
+            EXPECT_EQ(shown[0].color, 0x00ff0000u);
+            EXPECT_EQ(dlg->List().GetAt(0).m_Shown, 0);
+        }
+        dlg.reset();
+        platform::SetActiveDesktop(nullptr);
+    }
 }
 
 TEST_F(RotationTest, AnEmptyListChangesNothingButTheTitle)

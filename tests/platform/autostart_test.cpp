@@ -23,6 +23,7 @@ TEST(Autostart, OnWritesAnEnabledEntryAndOffRemovesIt)
     const std::string text = testenv::ReadFile(path);
     EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos);
     EXPECT_NE(text.find("Exec=\"/opt/tavrel 32/bin/tavrel32\"\n"), std::string::npos);
+    EXPECT_NE(text.find("TryExec=/opt/tavrel 32/bin/tavrel32\n"), std::string::npos);
     EXPECT_NE(text.find("X-GNOME-Autostart-enabled=true\n"), std::string::npos);
     EXPECT_TRUE(platform::IsAutostartEnabled());
 
@@ -50,6 +51,28 @@ TEST(Autostart, AnEntrySwitchedOffElsewhereCountsAsOff)
     }
 }
 
+// TryExec is a plain string value: no quoting, only the escapes of the file.
+TEST(Autostart, TryExecNamesTheProgramAndTheEntryIsValid)
+{
+    testenv::PrivateHome home;
+    const struct {
+        const char* path;
+        const char* line;
+    } cases[] = {
+        {"/usr/bin/tavrel32", "TryExec=/usr/bin/tavrel32\n"},
+        {"/opt/100% $x/tavrel32", "TryExec=/opt/100% $x/tavrel32\n"},
+        {"/opt/back\\slash/tavrel32", "TryExec=/opt/back\\\\slash/tavrel32\n"},
+        {"/opt/tab\there/tavrel32", "TryExec=/opt/tab\\there/tavrel32\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(platform::SetAutostart(true, c.path)) << c.path;
+        const std::string path = platform::AutostartFilePath();
+        EXPECT_NE(testenv::ReadFile(path).find(c.line), std::string::npos) << c.path;
+        const std::string check = "desktop-file-validate '" + path + "' >&2";
+        EXPECT_EQ(std::system(check.c_str()), 0) << c.path;
+    }
+}
+
 TEST(Autostart, ExecArgumentQuotesAndEscapesBothLevels)
 {
     const struct {
@@ -61,6 +84,7 @@ TEST(Autostart, ExecArgumentQuotesAndEscapesBothLevels)
         {"/opt/$x`y\"/t", "\"/opt/\\\\$x\\\\`y\\\\\"/t\""},
         {"/opt/back\\slash", "\"/opt/back\\\\\\\\slash\""},
         {"/opt/100%/t", "\"/opt/100%%/t\""},
+        {"/opt/tab\there/t", "\"/opt/tab\\there/t\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::ExecArgument(c.path), c.exec) << c.path;

@@ -1,13 +1,18 @@
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -192,6 +197,68 @@ TEST_F(RegistryTest, ADamagedLineKeepsTheOtherValuesAndTheOriginalAside)
          std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
         aside += e.path().filename().string().find("settings.reg.damaged-") == 0;
     EXPECT_EQ(aside, 1);
+}
+
+// A settings file that is no regular file (a FIFO without a writer, a link
+// to /dev/zero, a socket) or far larger than any settings file is not read
+// at all: it is moved aside whole, reported once, the settings start from
+// their defaults, and the next write makes a fresh file. Nothing waits.
+TEST_F(RegistryTest, ASettingsFileThatCannotBeReadIsMovedAsideWithoutWaiting)
+{
+    const std::string file = platform::RegistryStore::FilePath();
+    const std::string big =
+        std::string("[HKEY_CURRENT_USER\\") + kKey + "]\n" + std::string(5 << 20, ';') + "\n";
+    struct {
+        const char* what;
+        std::function<bool()> make;
+        bool (*kept)(const struct stat&);
+    } cases[] = {
+        {"fifo", [&] { return mkfifo(file.c_str(), 0600) == 0; },
+         [](const struct stat& st) { return S_ISFIFO(st.st_mode); }},
+        {"link to /dev/zero", [&] { return symlink("/dev/zero", file.c_str()) == 0; },
+         [](const struct stat& st) { return S_ISLNK(st.st_mode); }},
+        {"socket",
+         [&] {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", file.c_str());
+             const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+             close(fd);
+             return bound;
+         },
+         [](const struct stat& st) { return S_ISSOCK(st.st_mode); }},
+        {"5 MB", [&] { return testenv::WriteFile(file, big); },
+         [](const struct stat& st) { return S_ISREG(st.st_mode) && st.st_size > (5 << 20); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+        platform::ConfigDir();
+        ASSERT_TRUE(c.make());
+        {
+            CRegistryKey key(HKEY_CURRENT_USER, kKey, true);
+            uint32_t timeout = 7;
+            EXPECT_FALSE(key.ReadDword("Timeout", timeout));
+            EXPECT_EQ(timeout, 7u);
+            key.WriteDword("Timeout", 60);
+            EXPECT_TRUE(key.Flush());
+        }
+        const std::optional<platform::SettingsDamage> d = platform::RegistryStore::TakeDamage();
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->file, file);
+        EXPECT_FALSE(d->unreadable.empty());
+        struct stat st {};
+        ASSERT_EQ(lstat(d->keptAs.c_str(), &st), 0) << d->keptAs;
+        EXPECT_TRUE(c.kept(st));
+        EXPECT_FALSE(platform::RegistryStore::TakeDamage());
+        CRegistryKey again(HKEY_CURRENT_USER, kKey, false);
+        uint32_t timeout = 0;
+        EXPECT_TRUE(again.ReadDword("Timeout", timeout));
+        EXPECT_EQ(timeout, 60u);
+        ASSERT_EQ(lstat(file.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+    }
 }
 
 // A dotfile manager's link is read and written through, and stays a link;

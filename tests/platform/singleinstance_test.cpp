@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -219,3 +221,103 @@ TEST(SingleInstance, AHandedListPathKeepsItsBytesAndOnlyAbsolutePathsAreTaken)
     Start(quit, "quit");
     EXPECT_TRUE(first.waitForFinished(5000));
 }
+
+namespace {
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The runtime folder the session names is made when it is missing, used as
+// it is when it is ours alone, and used only through a 0700 folder of ours
+// when it is shared: another user's lock there, held locked, changes
+// nothing.
+TEST(SingleInstance, TheRuntimeFolderIsMadeOrUsedThroughAFolderOfOurs)
+{
+    const std::string ours = "/tavrel32-" + std::to_string(geteuid());
+    enum class Kind { Missing, Private, Shared };
+    for (const Kind kind : {Kind::Missing, Kind::Private, Kind::Shared}) {
+        testenv::PrivateHome home;
+        const std::string given = home.path() + (kind == Kind::Missing ? "/run/user/1000" : "/run");
+        std::string expected = given;
+        if (kind != Kind::Missing)
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(given)));
+        if (kind == Kind::Private)
+            ::chmod(given.c_str(), 0700);
+        int foreignLock = -1;
+        if (kind == Kind::Shared) {
+            ::chmod(given.c_str(), 01777);
+            expected += ours;
+            const std::string lock = given + "/tavrel32-test.socket.lock";
+            foreignLock = ::open(lock.c_str(), O_RDWR | O_CREAT, 0666);
+            ASSERT_GE(foreignLock, 0);
+            ::fchmod(foreignLock, 0666);
+            if (geteuid() == 0)
+                ASSERT_EQ(::fchown(foreignLock, 65534, 65534), 0);
+            ASSERT_EQ(::flock(foreignLock, LOCK_EX), 0);
+        }
+        setenv("XDG_RUNTIME_DIR", given.c_str(), 1);
+        SCOPED_TRACE(given);
+        const QString socket =
+            platform::SingleInstance(QStringLiteral("tavrel32-test")).socketPath();
+        EXPECT_EQ(QFileInfo(socket).absolutePath().toStdString(), expected);
+        EXPECT_EQ(ModeOf(QString::fromStdString(expected)), mode_t(0700));
+
+        QProcess first;
+        EXPECT_EQ(Start(first, "TavrelRestoreWindow"), QStringLiteral("primary"));
+        QProcess quit;
+        EXPECT_EQ(Start(quit, "quit"), QStringLiteral("secondary OK"));
+        EXPECT_TRUE(first.waitForFinished(5000));
+        if (foreignLock >= 0)
+            ::close(foreignLock);
+    }
+}
+
+// A lock file of another user where ours belongs is named, not taken.
+TEST(SingleInstance, ALockFileOfAnotherUserIsReportedInsteadOfTaken)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file away";
+    testenv::PrivateHome home;
+    const QString lock = platform::SingleInstance(QStringLiteral("tavrel32-test")).socketPath() +
+                         QStringLiteral(".lock");
+    const int fd = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+    ::close(fd);
+    QProcess p;
+    const QString answer = Start(p, "TavrelRestoreWindow");
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("failed")) &&
+                answer.contains(QStringLiteral("a file of another user")))
+        << answer.toStdString();
+    p.waitForFinished(5000);
+}
+
+// A client that connects and sends nothing is dropped after a few seconds,
+// so idle connections cannot pile up.
+TEST(SingleInstance, AClientThatSendsNothingIsDropped)
+{
+    testenv::PrivateHome home;
+    QProcess first;
+    ASSERT_EQ(Start(first, "TavrelRestoreWindow"), QStringLiteral("primary"));
+    const QByteArray path =
+        QFile::encodeName(platform::SingleInstance(QStringLiteral("tavrel32-test")).socketPath());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 8000), 1) << "still connected after 8 s";
+    char c;
+    EXPECT_EQ(::read(fd, &c, 1), 0);
+    ::close(fd);
+    QProcess quit;
+    Start(quit, "quit");
+    EXPECT_TRUE(first.waitForFinished(5000));
+}
+
+} // namespace

@@ -115,6 +115,31 @@ TEST_F(ThumbnailTest, ConvertedPicturesLoadAndLeaveNoTemporaryFile)
     const std::string gif = testenv::DataPath("engine/quad.gif");
     EXPECT_TRUE(LoadThumbnail(gif, kImageTypeGif, 0, QSize(192, 144)).thumbnail.loaded);
     EXPECT_EQ(TempFiles(), 0);
+
+    // The newer formats, their top left quarter red as in every quad fixture.
+    const std::pair<const char*, int> newer[] = {{"quad.webp", kImageTypeWebp},
+                                                 {"quad.svg", kImageTypeSvg},
+                                                 {"quad.avif", kImageTypeAvif},
+                                                 {"quad.jxl", kImageTypeJxl},
+                                                 {"quad.heic", kImageTypeHeif}};
+    for (const auto& [name, type] : newer) {
+        SCOPED_TRACE(name);
+        const ThumbnailLoad load = LoadThumbnail(testenv::DataPath(std::string("engine/") + name),
+                                                 type, 0, QSize(192, 144));
+        EXPECT_TRUE(load.conversionError.isEmpty());
+        ASSERT_TRUE(load.thumbnail.loaded);
+        EXPECT_EQ(load.thumbnail.width, 40);
+        EXPECT_EQ(load.thumbnail.height, 30);
+        const QRgb corner = load.thumbnail.image.pixel(2, 2);
+        EXPECT_GT(qRed(corner), 200);
+        EXPECT_LT(qGreen(corner), 60);
+        EXPECT_EQ(TempFiles(), 0);
+    }
+    // A transparent picture shows the colour it is given: the entry's.
+    const ThumbnailLoad logo = LoadThumbnail(testenv::DataPath("engine/logo.png"), kImageTypePng, 0,
+                                             QSize(192, 144), 0x00ff00);
+    ASSERT_TRUE(logo.thumbnail.loaded);
+    EXPECT_EQ(logo.thumbnail.image.pixel(0, 0) & 0xffffff, 0x00ff00u);
 }
 
 TEST_F(ThumbnailTest, FailuresGiveNoThumbnailAndOnlyConversionsAMessage)
@@ -127,6 +152,11 @@ TEST_F(ThumbnailTest, FailuresGiveNoThumbnailAndOnlyConversionsAMessage)
     } cases[] = {{kImageTypeJpeg, "Unable to convert JPEG image"},
                  {kImageTypeGif, "Unable to convert GIF image"},
                  {kImageTypePng, "Unable to convert PNG image"},
+                 {kImageTypeWebp, "Unable to convert WebP image"},
+                 {kImageTypeSvg, "Unable to convert SVG image"},
+                 {kImageTypeAvif, "Unable to convert AVIF image"},
+                 {kImageTypeJxl, "Unable to convert JPEG XL image"},
+                 {kImageTypeHeif, "Unable to convert HEIF image"},
                  {kImageTypeBmp, ""},
                  {kImageTypeUnknown, ""}};
     for (const Case& c : cases) {

@@ -47,7 +47,8 @@ protected:
     static void SendText(QWidget* target, const QString& text)
     {
         for (QChar c : text) {
-            const int key = c.unicode() < 128 ? int(QChar(c).toUpper().unicode()) : int(Qt::Key_unknown);
+            const int key =
+                c.unicode() < 128 ? int(QChar(c).toUpper().unicode()) : int(Qt::Key_unknown);
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
             QApplication::sendEvent(target, &press);
             QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
@@ -250,6 +251,34 @@ TEST_F(QuickFindTest, EndingWithOkKeepsTheFoundRowButNotTheStatusLine)
         EXPECT_EQ(p.result(), QDialog::Accepted);
     }));
     EXPECT_EQ(dlg->GetSelectedIndices(), std::vector<int>{2});
+}
+
+TEST_F(QuickFindTest, AfterOkTheKeysGoOnFromTheFoundRow)
+{
+    Start();
+    SetList(kPaths);
+    Select({0});
+    ListBox()->SetCaretRow(0);
+    auto* label = Child<CPathLabel>("pathLabel");
+    ASSERT_TRUE(
+        WithPopup(QStringLiteral("seal"), [&](CQuickFindDlg& p) { Key(p, Qt::Key_Return); }));
+    ASSERT_EQ(dlg->GetSelectedIndices(), std::vector<int>{2});
+    EXPECT_EQ(ListBox()->CaretRow(), 2);
+    // The caret moved, the status line did not.
+    EXPECT_EQ(label->FullText(), QStringLiteral("/w/Alpha.bmp"));
+    QTest::keyClick(ListBox(), Qt::Key_Down);
+    EXPECT_EQ(dlg->GetSelectedIndices(), std::vector<int>{3});
+    EXPECT_EQ(label->FullText(), QStringLiteral("/w/beta.gif"));
+
+    // The caret was on row 0 before: Home selects row 0 again.
+    Select({0});
+    ListBox()->SetCaretRow(0);
+    ASSERT_TRUE(
+        WithPopup(QStringLiteral("sea"), [&](CQuickFindDlg& p) { Key(p, Qt::Key_Return); }));
+    ASSERT_EQ(dlg->GetSelectedIndices(), std::vector<int>{1});
+    QTest::keyClick(ListBox(), Qt::Key_Home);
+    EXPECT_EQ(dlg->GetSelectedIndices(), std::vector<int>{0});
+    EXPECT_EQ(label->FullText(), QStringLiteral("/w/Alpha.bmp"));
 }
 
 TEST_F(QuickFindTest, PressesInsideAreIgnoredAndDeactivationCancels)

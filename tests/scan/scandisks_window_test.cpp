@@ -83,6 +83,9 @@ TEST_F(ScanDisksWindow, OkAddsWhatWasFoundOnceAndSkipsWhatTheListHas)
     const std::string known = Bmp("a1.bmp");
     const std::string deep = Bmp("Sub/b.bmp");
     const std::string twice = Bmp("a2.bmp");
+    // Pictures whose names the list file could not keep on one line.
+    Bmp("a two\nlines.bmp");
+    Bmp("Sub/cr\r.bmp");
     dlg->List().Add(CWallpaperEntry(known));
     dlg->FillListBox();
 

@@ -17,9 +17,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -126,7 +129,8 @@ TEST_F(ScanDisksDlgTest, FirstOpenTicksTheTypesAndTheFixedRoots)
     }
     EXPECT_FALSE(Child<QCheckBox>(dlg.get(), "customCheck")->isChecked());
     auto* custom = Child<QLineEdit>(dlg.get(), "customEdit");
-    EXPECT_EQ(custom->text(), "*.bmp;*.rle;*.jpg;*.jpe;*.jpeg;*.png;*.gif");
+    EXPECT_EQ(custom->text(), "*.bmp;*.rle;*.jpg;*.jpe;*.jpeg;*.png;*.gif;*.webp;*.svg;*.svgz;"
+                              "*.avif;*.jxl;*.heic;*.heif;*.hif");
     EXPECT_FALSE(custom->isEnabled());
 
     auto* list = Child<CFixedCheckListBox>(dlg.get(), "driveList");
@@ -157,8 +161,6 @@ TEST_F(ScanDisksDlgTest, AStoredTickedSetAndStartFoldersAreShown)
     EXPECT_EQ(list->currentRow(), 1);
     EXPECT_EQ(Child<QLineEdit>(dlg.get(), "searchDirEdit")->text(),
               QString::fromStdString(d + "/Photos"));
-    // The second column starts past the widest mount point.
-    EXPECT_GT(list->ColumnX(), list->fontMetrics().horizontalAdvance(QString::fromStdString(d)));
 }
 
 TEST_F(ScanDisksDlgTest, ScanIsPossibleOnlyWithSomethingToLookFor)
@@ -335,6 +337,97 @@ TEST_F(ScanDisksDlgTest, NoOrCancelToTheStopQuestionLetsTheScanGoOn)
     EXPECT_TRUE(dlg->isVisible());
 }
 
+// While "Do you want to stop looking for image files?" is open the walk
+// stands still; No lets it go on to the end, Yes ends it there. The tree
+// holds a FIFO and a link to /dev/zero with picture names, which a scan
+// skips without waiting on them.
+TEST_F(ScanDisksDlgTest, TheStopQuestionHoldsTheScanUntilItIsAnswered)
+{
+    const std::string a = Root("a");
+    constexpr int kPictures = 60;
+    for (int i = 0; i < kPictures; ++i)
+        Bmp(a + "/d" + std::to_string(i) + "/x.bmp");
+    ASSERT_EQ(mkfifo((a + "/d3/pipe.bmp").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", a + "/d7/zero.bmp");
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        results.SetCount(0);
+        auto dlg = Open({{a, true}});
+        std::atomic<int> yields{0};
+        dlg->m_Yield = [&yields] {
+            ++yields;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            return ScanPumpMessages();
+        };
+        auto* count = Child<QLabel>(dlg.get(), "countLabel");
+        int asked = -1, later = -1;
+        When([&] { return count->text().toInt() >= 1; },
+             [&] {
+                 When([] { return ActiveMessageBox() != nullptr; },
+                      [&] {
+                          asked = yields;
+                          QTimer::singleShot(300, [&, answer] {
+                              later = yields;
+                              ActiveMessageBox()->button(answer)->click();
+                          });
+                      });
+                 QTest::mouseClick(Child<QPushButton>(dlg.get(), "cancelButton"), Qt::LeftButton);
+             });
+        QTest::mouseClick(Child<QPushButton>(dlg.get(), "scanButton"), Qt::LeftButton);
+
+        ASSERT_GE(asked, 1) << answer;
+        // One entry may have been under way when the question came.
+        EXPECT_LE(later - asked, 1) << answer;
+        EXPECT_TRUE(dlg->IsIdle());
+        if (answer == QMessageBox::No) {
+            EXPECT_GT(yields, later);
+            EXPECT_EQ(results.GetCount(), kPictures);
+        } else {
+            EXPECT_LT(results.GetCount(), kPictures);
+        }
+        for (const std::string& p : Paths())
+            EXPECT_EQ(fs::path(p).filename(), "x.bmp") << p;
+    }
+}
+
+// A mount point far wider than the list does not push the start folders
+// out of sight at the dialog's own size: it is shortened in the middle.
+// Short ones keep the column past them.
+TEST_F(ScanDisksDlgTest, ALongMountPointLeavesTheStartFoldersInSight)
+{
+    const std::string shortRoot = "/media/usb";
+    const std::string longRoot =
+        "/media/someone/" + std::string(60, 'x') + "/Holiday Pictures Volume 2";
+    Store(ScanDirValueName(longRoot), "/Photos/2024");
+    const struct {
+        std::vector<ScanRoot> roots;
+        bool shortened;
+    } cases[] = {
+        {{{shortRoot, true}}, false},
+        {{{shortRoot, true}, {longRoot, false}}, true},
+    };
+    for (const auto& c : cases) {
+        auto dlg = Open(c.roots);
+        auto* list = Child<CFixedCheckListBox>(dlg.get(), "driveList");
+        const QFontMetrics fm = list->fontMetrics();
+        const int right = list->viewport()->x() + list->viewport()->width();
+        EXPECT_LE(list->ColumnX() + fm.horizontalAdvance("/Photos/2024"), right) << c.shortened;
+        EXPECT_GT(list->ColumnX(), fm.horizontalAdvance(QString::fromStdString(shortRoot)));
+        EXPECT_EQ(list->ColumnX() <
+                      fm.horizontalAdvance(QString::fromStdString(c.roots.back().mountPoint)),
+                  c.shortened);
+        // The line is drawn: the start folder's column has text in it.
+        const QImage shot = list->viewport()->grab().toImage();
+        const QRect line = list->visualItemRect(list->item(int(c.roots.size()) - 1));
+        const int from = list->ColumnX() - list->viewport()->x();
+        const QRgb background = shot.pixel(shot.width() - 2, line.center().y());
+        int ink = 0;
+        for (int x = from; x < std::min(shot.width(), from + fm.horizontalAdvance("/Photos")); ++x)
+            for (int y = line.top(); y <= line.bottom(); ++y)
+                ink += shot.pixel(x, y) != background ? 1 : 0;
+        EXPECT_GT(ink, 0) << c.shortened;
+    }
+}
+
 TEST_F(ScanDisksDlgTest, BrowseSetsTheStartFolderAndKeepsTheTick)
 {
     const std::string a = Root("a"), b = Root("b");
@@ -403,6 +496,30 @@ TEST(BrowseForDirectory, GivesTheFolderWithoutAFinalSlash)
     std::string path = tmp.path();
     EXPECT_FALSE(BrowseForDirectory(path, nullptr, tmp.path()));
     EXPECT_EQ(path, tmp.path());
+}
+
+// Qt's label in that place has no buddy and would show "&Directory:" as it
+// stands; here it reads "Directory:" and Alt+D takes the focus to the
+// folder path beside it.
+TEST(SelectDirectory, TheDirectoryLabelHasAWorkingMnemonic)
+{
+    testenv::TempDir tmp;
+    fs::create_directories(tmp.file("Photos"));
+    CSelectDirDlg dlg(tmp.path(), tmp.path(), nullptr);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    auto* label = dlg.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "&Directory:");
+    ASSERT_NE(label->buddy(), nullptr);
+    EXPECT_TRUE(label->buddy()->isVisible());
+    auto* other = dlg.findChild<QWidget*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(other, nullptr);
+    other->setFocus();
+    ASSERT_NE(QApplication::focusWidget(), label->buddy());
+    QTest::keyClick(&dlg, Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), label->buddy());
 }
 
 } // namespace

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <sched.h>
+#include <sstream>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,8 +112,11 @@ TEST(ScanPatterns, WildcardsMatchBytesWithoutRegardToAsciiCase)
 
 TEST(ScanPatterns, TypeBoxesGiveTheirPatternsInSearchOrder)
 {
-    EXPECT_EQ(TypePatterns(true, true, true, true), "*.bmp;*.rle;*.jpg;*.jpeg;*.jpe;*.png;*.gif");
-    EXPECT_EQ(TypePatterns(false, false, true, true), "*.png;*.gif");
+    const std::string newer = ";*.webp;*.svg;*.svgz;*.avif;*.jxl;*.heic;*.heif;*.hif";
+    EXPECT_EQ(TypePatterns(true, true, true, true),
+              "*.bmp;*.rle;*.jpg;*.jpeg;*.jpe;*.png;*.gif" + newer);
+    EXPECT_EQ(TypePatterns(false, false, true, true), "*.png;*.gif" + newer);
+    EXPECT_EQ(TypePatterns(true, false, false, false), "*.bmp;*.rle" + newer);
     EXPECT_EQ(TypePatterns(false, false, false, false), "");
 }
 
@@ -320,6 +327,90 @@ TEST(ScanWalk, StopEndsTheWalkAtTheYieldThatSeesIt)
         ASSERT_LE(items.size(), whole.items.size());
         EXPECT_TRUE(std::equal(items.begin(), items.end(), whole.items.begin())) << stopAt;
     }
+}
+
+// No depth limit, and no open-file limit either: a picture 300 levels down
+// is found with only 256 descriptors allowed (prlimit --nofile=256),
+// and so is every folder beside the chain at every level, which the walk
+// reaches after coming back up from deep below. Run in a child so that the
+// lowered limit ends with it.
+TEST(ScanWalk, ATreeDeeperThanTheOpenFileLimitIsWalkedWhole)
+{
+    constexpr int kLevels = 300;
+    testenv::TempDir tmp;
+    int dir = open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    for (int level = 0; level < kLevels; ++level) {
+        ASSERT_EQ(mkdirat(dir, "d", 0700), 0);
+        ASSERT_EQ(mkdirat(dir, "e", 0700), 0);
+        for (const char* name : {"f.bmp", "e/g.bmp"})
+            close(openat(dir, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        const int next = openat(dir, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(dir);
+        ASSERT_GE(dir = next, 0);
+    }
+    close(openat(dir, "bottom.bmp", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    close(dir);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        const rlimit limit{256, 256};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            _exit(77);
+        size_t files = 0, folders = 0, mostOpen = 0, calls = 0;
+        std::string deepest;
+        const bool result = ScanDirectory(
+            tmp.path(), "*.bmp",
+            [&](int kind, const std::string& path, const ScanDirEntry&) {
+                (kind == kScanItemFile ? files : folders)++;
+                if (kind == kScanItemFile && path.size() > deepest.size())
+                    deepest = path;
+            },
+            [&] {
+                if (++calls % 97 == 0) {
+                    size_t open = 0;
+                    if (DIR* d = opendir("/proc/self/fd")) {
+                        while (readdir(d))
+                            ++open;
+                        closedir(d);
+                    }
+                    mostOpen = std::max(mostOpen, open);
+                }
+                return true;
+            });
+        const std::string out = std::to_string(result) + " " + std::to_string(files) + " " +
+                                std::to_string(folders) + " " + std::to_string(mostOpen) + " " +
+                                deepest;
+        (void)!write(fds[1], out.data(), out.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[16384];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::istringstream in(out);
+    int result = 0;
+    size_t files = 0, folders = 0, mostOpen = 0;
+    std::string deepest;
+    in >> result >> files >> folders >> mostOpen >> deepest;
+    EXPECT_TRUE(result);
+    EXPECT_EQ(files, 2u * kLevels + 1);
+    EXPECT_EQ(folders, 2u * kLevels);
+    std::string bottom = tmp.path();
+    for (int level = 0; level < kLevels; ++level)
+        bottom += "/d";
+    EXPECT_EQ(deepest, bottom + "/bottom.bmp");
+    // A few dozen folders open at most, however deep the tree.
+    EXPECT_LT(mostOpen, 64u);
 }
 
 } // namespace

@@ -8,17 +8,36 @@
 #include "listui/wallpaperlistbox.h"
 #include "mainwnd/wallpaperdlg.h"
 #include "platform/registry.h"
+#include "privatebus.h"
 #include "xsession.h"
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTest>
+
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+
+// Qt keeps what it learnt of the StatusNotifierWatcher, when it chose its
+// tray, in a cache of the session bus connection that outlives main(): not
+// a leak of ours for the address sanitizer's leak check to report. Its
+// short stacks name only the D-Bus library.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6DBus.so\n";
+}
 
 using traytest::WaitFor;
 using traytest::XSession;
@@ -30,6 +49,9 @@ constexpr uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff;
 struct StartOptions {
     bool windowManager = true;
     bool trayHost = true;
+    // A StatusNotifierItem host (status-notifier-watcher and
+    // gtk-sni-tray-standalone) on a private session bus instead of trayer.
+    bool statusNotifierHost = false;
     std::function<void(CRegistryKey&)> settings = nullptr;
     // Runs after the X server is there and before the window starts.
     std::function<void(XSession&)> beforeStart = nullptr;
@@ -42,9 +64,16 @@ protected:
         testenv::XServer::Options o;
         o.windowManager = setup.windowManager;
         o.trayHost = setup.trayHost;
+        o.width = setup.statusNotifierHost ? 640 : o.width;
+        o.height = setup.statusNotifierHost ? 480 : o.height;
+        // The bus before the toolkit, which asks it once whether a host is there.
+        if (setup.statusNotifierHost)
+            m_Bus = std::make_unique<traytest::PrivateBus>();
         m_X = std::make_unique<XSession>(o);
         if (!m_X->Ok())
             return false;
+        if (setup.statusNotifierHost)
+            StartStatusNotifierHost();
         setenv("TAVREL32_DESKTOP_ICONS", "x11", 1);
         unsetenv("TAVREL32_HOTKEYS");
         const std::string dir = m_X->Home();
@@ -87,7 +116,70 @@ protected:
     void TearDown() override
     {
         m_Dlg.reset();
+        for (auto it = m_Helpers.rbegin(); it != m_Helpers.rend(); ++it) {
+            kill(*it, SIGTERM);
+            waitpid(*it, nullptr, 0);
+        }
         m_X.reset();
+        m_Bus.reset();
+    }
+
+    void StartStatusNotifierHost()
+    {
+        m_Helpers.push_back(testenv::StartProcess({"status-notifier-watcher"}, true));
+        testenv::WaitUntil(
+            [] {
+                return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                    QStringLiteral("org.kde.StatusNotifierWatcher"));
+            },
+            5000);
+        m_Helpers.push_back(testenv::StartProcess({"gtk-sni-tray-standalone", "--bottom"}, true));
+        m_HostReady = testenv::WaitUntil(
+            [&] { return WatcherProperty("IsStatusNotifierHostRegistered").toBool(); }, 10000);
+    }
+    // A property of the watcher, read without introspecting it.
+    static QVariant WatcherProperty(const char* name)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("/StatusNotifierWatcher"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierWatcher") << QString::fromLatin1(name);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 2000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant();
+    }
+    QStringList RegisteredItems()
+    {
+        return WatcherProperty("RegisteredStatusNotifierItems").toStringList();
+    }
+    // The host's bar along the bottom, in root coordinates (the widest of
+    // its windows).
+    QRect HostBar()
+    {
+        std::string out;
+        testenv::RunCommand({"xdotool", "search", "--class", "gtk-sni-tray-standalone",
+                             "getwindowgeometry", "--shell", "%@"},
+                            &out);
+        QRect best, current;
+        for (const QString& line : QString::fromStdString(out).split(QLatin1Char('\n'))) {
+            const QString value = line.section(QLatin1Char('='), 1);
+            if (line.startsWith(QLatin1String("WINDOW=")))
+                current = QRect();
+            else if (line.startsWith(QLatin1String("X=")))
+                current.moveLeft(value.toInt());
+            else if (line.startsWith(QLatin1String("Y=")))
+                current.moveTop(value.toInt());
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                current.setWidth(value.toInt());
+            else if (line.startsWith(QLatin1String("HEIGHT="))) {
+                current.setHeight(value.toInt());
+                if (current.width() > best.width())
+                    best = current;
+            }
+        }
+        return best;
     }
 
     QSystemTrayIcon* TrayIcon()
@@ -128,7 +220,10 @@ protected:
         return rows;
     }
 
+    std::unique_ptr<traytest::PrivateBus> m_Bus;
     std::unique_ptr<XSession> m_X;
+    std::vector<pid_t> m_Helpers;
+    bool m_HostReady = false;
     std::unique_ptr<CWallpaperDlg> m_Dlg;
     CommandLine m_CommandLine;
     std::vector<std::string> m_Pictures;
@@ -201,6 +296,56 @@ TEST_F(TrayE2E, ASingleClickDoesNothingAndADoubleClickRestores)
 
     ASSERT_TRUE(ClickIcon(1, 2));
     EXPECT_TRUE(WaitFor([&] { return dlg.isVisible() && !TrayIcon()->isVisible(); }));
+}
+
+TEST_F(TrayE2E, OnAStatusNotifierHostTwoActivationsAreTheDoubleClick)
+{
+    START_OR_SKIP({.trayHost = false, .statusNotifierHost = true});
+    ASSERT_TRUE(m_HostReady) << "status-notifier-watcher and gtk-sni-tray-standalone "
+                                "(tools/install-deps.sh test)";
+    CWallpaperDlg& dlg = Dialog();
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    dlg.OnCommand(cmd::MinimizeHandling);
+    ASSERT_TRUE(WaitFor([&] { return InTray(); }));
+    // Our icon is the host's item, not an embedded window.
+    ASSERT_TRUE(WaitFor([&] { return !RegisteredItems().isEmpty(); }));
+    QTest::qWait(500);
+    const QRect bar = HostBar();
+    ASSERT_FALSE(bar.isEmpty());
+    // The host lays its items out from the left.
+    const QPoint icon(bar.left() + 12, bar.center().y());
+    // xdotool runs beside the event loop: the host's activations reach the
+    // window as they are made, not all at once after the clicks.
+    auto click = [&](int clicks) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(icon.x()),
+                       QString::number(icon.y()), QStringLiteral("click"),
+                       QStringLiteral("--repeat"), QString::number(clicks),
+                       QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+        return xdotool.waitForStarted() &&
+               WaitFor([&] { return xdotool.state() == QProcess::NotRunning; }) &&
+               xdotool.exitCode() == 0;
+    };
+    // One click, and two clicks further apart than the double-click time.
+    ASSERT_TRUE(click(1));
+    EXPECT_FALSE(WaitFor([&] { return dlg.isVisible(); }, 800));
+    ASSERT_TRUE(click(1));
+    EXPECT_FALSE(
+        WaitFor([&] { return dlg.isVisible(); }, QApplication::doubleClickInterval() + 300));
+    ASSERT_TRUE(click(1));
+    EXPECT_FALSE(WaitFor([&] { return dlg.isVisible(); }, 800));
+    EXPECT_TRUE(InTray());
+
+    ASSERT_TRUE(click(2));
+    EXPECT_TRUE(WaitFor([&] { return dlg.isVisible() && !TrayIcon()->isVisible(); }));
+
+    // And again after the next minimize.
+    dlg.OnCommand(cmd::MinimizeHandling);
+    ASSERT_TRUE(WaitFor([&] { return InTray(); }));
+    QTest::qWait(500);
+    ASSERT_TRUE(click(2));
+    EXPECT_TRUE(WaitFor([&] { return dlg.isVisible(); }));
 }
 
 TEST_F(TrayE2E, TheTrayMenuSaysResumeWhileSuspendedAndRunsTheChosenCommand)
@@ -298,6 +443,44 @@ TEST_F(TrayE2E, WinXAndWinPWorkWhileUseWinKeysIsOn)
     const std::string after = Current();
     ASSERT_TRUE(m_X->Xdotool({"key", "super+p"}));
     EXPECT_TRUE(WaitFor([&] { return Current() != after; }));
+}
+
+TEST_F(TrayE2E, AHotKeyInAnOpenMenuChangesNothingButRestartsTheCountdown)
+{
+    START_OR_SKIP();
+    CWallpaperDlg& dlg = Dialog();
+    auto* bar = dlg.findChild<QMenuBar*>(QStringLiteral("menuBar"));
+    auto* file = dlg.findChild<QMenu*>(QStringLiteral("fileMenu"));
+    ASSERT_TRUE(bar && file);
+    ASSERT_TRUE(WaitFor([&] { return dlg.isActiveWindow(); }));
+    QTest::qWait(200);
+    const QPoint title = bar->mapToGlobal(bar->actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(m_X->Xdotool(
+        {"mousemove", std::to_string(title.x()), std::to_string(title.y()), "click", "1"}));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activePopupWidget() == file; }));
+    const std::string before = Current();
+    // Whichever key goes down first: Alt is part of the combination.
+    const std::vector<std::vector<std::string>> presses = {
+        {"key", "ctrl+alt+p"},
+        {"key", "ctrl+alt+x"},
+        {"keydown", "alt", "keydown", "ctrl", "key", "x", "keyup", "ctrl", "keyup", "alt"},
+        {"keydown", "ctrl", "keydown", "alt", "key", "p", "keyup", "alt", "keyup", "ctrl"},
+    };
+    for (const auto& keys : presses) {
+        dlg.Settings().Seconds = 100;
+        ASSERT_TRUE(m_X->Xdotool(keys));
+        EXPECT_TRUE(WaitFor([&] { return dlg.Settings().Seconds < 5; }, 2000)) << keys[1];
+        QTest::qWait(200);
+        EXPECT_EQ(Current(), before) << keys[1];
+        EXPECT_EQ(QApplication::activePopupWidget(), file) << keys[1];
+        EXPECT_TRUE(dlg.m_InMenuLoop);
+    }
+    // Alt on its own still closes the menu, and the hot keys change again.
+    ASSERT_TRUE(m_X->Xdotool({"key", "alt"}));
+    ASSERT_TRUE(WaitFor([&] { return !file->isVisible(); }, 2000));
+    EXPECT_FALSE(dlg.m_InMenuLoop);
+    ASSERT_TRUE(m_X->Xdotool({"key", "ctrl+alt+x"}));
+    EXPECT_TRUE(WaitFor([&] { return Current() != before; }));
 }
 
 TEST_F(TrayE2E, ACombinationAnotherClientHoldsDoesNotStopTheProgram)

@@ -259,6 +259,84 @@ TEST(WindowStateLateTray, ATrayHostThatComesLaterTakesTheNextMinimize)
     EXPECT_TRUE(testenv::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000));
 }
 
+// At login the window manager and the program start at the same moment (the
+// program from its autostart entry), or the window manager a little later:
+// whichever wins, the window manager ends up with the window, shown or in the
+// taskbar as the settings say.
+struct RaceCase {
+    const char* name;
+    bool startMinimized;
+    int windowManagerDelayMs;
+    int runs;
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StartRaceE2E : public ::testing::TestWithParam<RaceCase> {};
+
+TEST_P(StartRaceE2E, TheWindowManagerGetsTheWindowWhateverTheOrderOfStart)
+{
+    const RaceCase& c = GetParam();
+    traytest::XSession x(testenv::XServer::Options{.width = 800, .height = 600});
+    if (!x.Ok())
+        GTEST_SKIP() << "Xvfb could not be started";
+    const char* wanted = c.startMinimized ? "Iconic" : "Normal";
+    for (int run = 0; run < c.runs; ++run) {
+        {
+            // The defaults of a first start (no tray here: into the taskbar),
+            // or a window that starts shown.
+            CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, true);
+            key.WriteDword("StartMinimized", c.startMinimized ? 1 : 0);
+            key.WriteDword("ExitConfirmation", 0);
+            key.Flush();
+        }
+        pid_t wm = -1;
+        if (c.windowManagerDelayMs == 0)
+            wm = testenv::StartProcess({"openbox", "--sm-disable"}, true);
+        const pid_t pid = testenv::StartProcess({kProgram});
+        ASSERT_GT(pid, 0);
+        if (c.windowManagerDelayMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.windowManagerDelayMs));
+            wm = testenv::StartProcess({"openbox", "--sm-disable"}, true);
+        }
+        ASSERT_GT(wm, 0);
+        std::string state;
+        const bool managed = testenv::WaitUntil(
+            [&] {
+                const std::vector<std::string> ids = WindowsOf(pid, " - Tavrel 32");
+                state = ids.empty() ? "no window"
+                                    : Output({"xprop", "-id", ids.front(), "WM_STATE"}) +
+                                          (Where(ids.front()).viewable ? " viewable" : "");
+                return state.find(wanted) != std::string::npos &&
+                       (c.startMinimized || state.find("viewable") != std::string::npos);
+            },
+            15000);
+        EXPECT_TRUE(managed) << "run " << run << ": " << state;
+        kill(pid, SIGTERM);
+        int status = 0;
+        EXPECT_TRUE(
+            testenv::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000));
+        kill(wm, SIGTERM);
+        waitpid(wm, nullptr, 0);
+        if (!managed)
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, StartRaceE2E,
+    ::testing::Values(RaceCase{"Shown_SameMoment", false, 0, 30},
+                      RaceCase{"Shown_SameMomentAgain", false, 0, 30},
+                      RaceCase{"Taskbar_SameMoment", true, 0, 30},
+                      RaceCase{"Taskbar_SameMomentAgain", true, 0, 30},
+                      RaceCase{"Shown_WindowManagerLater", false, 1500, 2},
+                      RaceCase{"Taskbar_WindowManagerLater", true, 1500, 2},
+                      RaceCase{"Taskbar_WindowManagerMuchLater", true, 4500, 1}),
+    [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.name); });
+
 std::vector<Case> Cases()
 {
     std::vector<Case> cases;
