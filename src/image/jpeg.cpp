@@ -400,15 +400,25 @@ bool DecodeInStrips(const jpeg_decompress_struct& cinfo, const uint8_t* data, si
 
 // How many strips the picture is decoded in: one for a small picture, a
 // progressive one (each strip would decode the whole file) and one that goes
-// to libjpeg's quantizer, which needs every row in order.
+// to libjpeg's quantizer, which needs every row in order. Every strip but
+// the first runs through the entropy-coded data above its rows, so strips
+// pay only where that is a small part of the work: not where the process
+// may use only one or two CPUs (the last strip ends hardly sooner than one
+// decoder would, having cost far more), nor for grayscale rows, which skip
+// the colour conversion and most of the inverse transforms, so that
+// reading the data is most of their cost (measured on 16 CPUs: hardly any
+// sooner, for three times the processor time).
 int StripCount(const jpeg_decompress_struct& cinfo)
 {
     if (cinfo.progressive_mode || cinfo.quantize_colors || cinfo.buffered_image)
         return 1;
+    const int asked = g_StripsOverride.load();
+    if (asked <= 0 && (platform::AllowedCpus() <= 2 || cinfo.out_color_space == JCS_GRAYSCALE))
+        return 1;
     const JDIMENSION unit = JDIMENSION(cinfo.max_v_samp_factor) * DCTSIZE;
     const int units = int((cinfo.output_height + unit - 1) / unit);
     const int count = platform::ThreadsFor(size_t(cinfo.output_width) * cinfo.output_height,
-                                           kPixelsPerStrip, g_StripsOverride.load());
+                                           kPixelsPerStrip, asked);
     return std::max(1, std::min(count, units));
 }
 

@@ -2,8 +2,10 @@
 
 #include "list/listfile.h"
 #include "list/pathkey.h"
+#include "platform/split.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 void RejectedFiles::Add(const std::string& path)
@@ -18,6 +20,23 @@ void RejectedFiles::Add(const std::string& path)
 int FindEntryByPath(const CWallpaperList& list, std::string_view path)
 {
     return list.FindPath(path);
+}
+
+std::vector<int> FindEntriesByPath(const CWallpaperList& list, std::string_view path)
+{
+    const std::string normal = NormalisePath(path);
+    const int n = list.GetCount();
+    const int parts = platform::ThreadsFor(size_t(n), size_t(1) << 16);
+    std::vector<std::vector<int>> found(static_cast<size_t>(parts));
+    platform::Split(n, parts, [&](int part, int64_t first, int64_t last) {
+        for (int i = int(first); i < int(last); ++i)
+            if (SamePath(list.GetAt(i).m_Path, normal))
+                found[size_t(part)].push_back(i);
+    });
+    std::vector<int> rows;
+    for (const std::vector<int>& f : found)
+        rows.insert(rows.end(), f.begin(), f.end());
+    return rows;
 }
 
 AddResult AddEntryFromPath(CWallpaperList& list, const std::string& path, RejectedFiles& rejected)
@@ -91,16 +110,47 @@ std::vector<CWallpaperEntry> EntriesNotSelected(const CWallpaperList& list,
 void SetEntries(CWallpaperList& list, std::vector<CWallpaperEntry> entries)
 {
     list.SetCount(0);
-    for (CWallpaperEntry& e : entries)
-        list.Add(std::move(e));
+    list.Append(std::move(entries));
 }
+
+namespace {
+
+// Moves the entries not in rows (ascending, within entries) together in
+// their order, the selected ones into taken when given, and drops the
+// places left at the end: one pass, each entry moved at most once.
+void Compact(std::vector<CWallpaperEntry>& entries, const std::vector<int>& rows,
+             std::vector<CWallpaperEntry>* taken = nullptr)
+{
+    if (rows.empty())
+        return;
+    if (taken)
+        taken->reserve(rows.size());
+    size_t kept = size_t(rows.front());
+    size_t next = 0;
+    for (size_t i = kept; i < entries.size(); ++i) {
+        if (next < rows.size() && size_t(rows[next]) == i) {
+            ++next;
+            if (taken)
+                taken->push_back(std::move(entries[i]));
+            continue;
+        }
+        if (kept != i)
+            entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.erase(entries.begin() + ptrdiff_t(kept), entries.end());
+}
+
+} // namespace
 
 int RemoveEntries(CWallpaperList& list, const std::vector<int>& selected)
 {
     const std::vector<int> rows = CleanSelection(selected, list.GetCount());
     if (rows.empty())
         return -1;
-    SetEntries(list, EntriesNotSelected(list, rows));
+    std::vector<CWallpaperEntry> entries = list.TakeEntries();
+    Compact(entries, rows);
+    list.Append(std::move(entries));
     list.m_Modified = 1;
     return rows.front();
 }
@@ -121,14 +171,12 @@ int MoveEntries(CWallpaperList& list, const std::vector<int>& selected, bool up)
         if (s + t >= n)
             t = n - s;
     }
+    std::vector<CWallpaperEntry> entries = list.TakeEntries();
     std::vector<CWallpaperEntry> block;
-    block.reserve(rows.size());
-    for (int i : rows)
-        block.push_back(list.GetAt(i));
-    std::vector<CWallpaperEntry> result = EntriesNotSelected(list, rows);
-    result.insert(result.begin() + t, std::make_move_iterator(block.begin()),
-                  std::make_move_iterator(block.end()));
-    SetEntries(list, std::move(result));
+    Compact(entries, rows, &block);
+    entries.insert(entries.begin() + t, std::make_move_iterator(block.begin()),
+                   std::make_move_iterator(block.end()));
+    list.Append(std::move(entries));
     list.m_Modified = 1;
     return t;
 }
@@ -147,26 +195,6 @@ int CompareNoCase(std::string_view a, std::string_view b)
             return ca - cb;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
-void SortEntries(CWallpaperList& list, SortKey key, bool descending)
-{
-    struct Keyed {
-        std::string key;
-        CWallpaperEntry entry;
-    };
-    std::vector<Keyed> items;
-    items.reserve(static_cast<size_t>(list.GetCount()));
-    for (const CWallpaperEntry& e : list)
-        items.push_back({key == SortKey::FileName ? e.GetTitle() : e.m_Path, e});
-    std::stable_sort(items.begin(), items.end(), [descending](const Keyed& a, const Keyed& b) {
-        const int c = CompareNoCase(a.key, b.key);
-        return descending ? c > 0 : c < 0;
-    });
-    list.SetCount(0);
-    for (Keyed& k : items)
-        list.Add(std::move(k.entry));
-    list.m_Modified = 1;
 }
 
 RejectedFiles RefreshEntries(CWallpaperList& list)

@@ -36,6 +36,11 @@ enum class AddResult {
 // Searches a hashed index of the list, so it costs the same on a long list.
 int FindEntryByPath(const CWallpaperList& list, std::string_view path);
 
+// Every entry whose path names the same file as path, ascending: the rows
+// a list shows as the current wallpaper. Reads a long list on several
+// threads.
+std::vector<int> FindEntriesByPath(const CWallpaperList& list, std::string_view path);
+
 // Appends the file as a new entry, under its normalised path, at the end of
 // the list unless an entry has the same path. Every file that is not a
 // duplicate marks the list modified, also one that is rejected. A path with

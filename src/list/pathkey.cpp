@@ -32,16 +32,23 @@ bool IsNormalPath(std::string_view path)
         return true;
     if (path.back() == '/')
         return false;
-    // Every component must be a real name: not empty, ".", or "..".
-    size_t start = 1;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        const std::string_view part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..")
+    // Every component must be a real name: not empty, ".", or "..". One
+    // pass over the bytes: this runs on every entry of a list each time its
+    // rows are rebuilt.
+    const char* p = path.data();
+    const size_t n = path.size();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (p[i] != '/')
+            continue;
+        const char next = p[i + 1];
+        if (next == '/')
             return false;
-        start = end + 1;
+        if (next == '.') {
+            if (i + 2 == n || p[i + 2] == '/')
+                return false;
+            if (p[i + 2] == '.' && (i + 3 == n || p[i + 3] == '/'))
+                return false;
+        }
     }
     return true;
 }

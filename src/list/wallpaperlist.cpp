@@ -75,6 +75,14 @@ void CWallpaperList::Append(std::vector<CWallpaperEntry>&& entries)
     entries.clear();
 }
 
+std::vector<CWallpaperEntry> CWallpaperList::TakeEntries()
+{
+    m_PathIndex.reset();
+    std::vector<CWallpaperEntry> entries = std::move(m_Entries);
+    m_Entries.clear();
+    return entries;
+}
+
 void CWallpaperList::SetAtGrow(int index, const CWallpaperEntry& entry)
 {
     if (index < 0)

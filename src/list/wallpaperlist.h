@@ -47,6 +47,10 @@ public:
     void InsertAt(int index, const CWallpaperEntry& entry);
     // Entries outside the list are ignored.
     void RemoveAt(int index, int count = 1);
+    // Hands over all entries, leaving the list empty (m_Current, m_Modified
+    // and m_FileName stay): for work that rearranges them by moving, whose
+    // result comes back through Append.
+    std::vector<CWallpaperEntry> TakeEntries();
 
     std::vector<CWallpaperEntry>::iterator begin()
     {

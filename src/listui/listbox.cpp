@@ -2,7 +2,7 @@
 
 #include "app/commands.h"
 #include "engine/applier.h"
-#include "list/pathkey.h"
+#include "list/listedit.h"
 #include "listui/wallpaperlistbox.h"
 #include "mainwnd/clientarea.h"
 #include "mainwnd/pathlabel.h"
@@ -132,16 +132,10 @@ void CWallpaperDlg::FillListBox()
 
     // The same test as the duplicates': a path that differs only in letter
     // case is another file.
-    const std::string current = NormalisePath(GetCurrentWallpaper());
-    std::vector<int> marked;
-    const CWallpaperList& list = m_List;
-    const int n = list.GetCount();
-    for (int i = 0; i < n; ++i) {
-        if (SamePath(list.GetAt(i).m_Path, current)) {
-            marked.push_back(i);
-            m_List.m_Current = i;
-        }
-    }
+    std::vector<int> marked = FindEntriesByPath(m_List, GetCurrentWallpaper());
+    if (!marked.empty())
+        m_List.m_Current = marked.back();
+    const int n = m_List.GetCount();
     m_ListBox->Model()->Reset(&m_List, std::move(marked), m_Settings.ShowFullname != 0);
 
     // Rows past the new end select the last row instead.

@@ -67,10 +67,16 @@ void CProgressDlg::Create()
         QCoreApplication::processEvents(
             QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 20);
     repaint();
+    m_Painted.start();
 }
 
 void CProgressDlg::SetPos(int pos)
 {
+    // A few paints a second look as smooth as one a file.
+    constexpr qint64 kPaintEveryMs = 100;
     m_Bar->setValue(pos);
+    if (m_Painted.isValid() && m_Painted.elapsed() < kPaintEveryMs && pos < m_Max)
+        return;
     m_Bar->repaint();
+    m_Painted.start();
 }

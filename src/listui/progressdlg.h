@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 
 class QLabel;
@@ -17,8 +18,10 @@ public:
 
     // Shows the window at once, centred over its parent.
     void Create();
-    // Moves the bar and paints it now: the caller does not return to the
-    // event loop while it works.
+    // Moves the bar, and paints it now when it was last painted a moment
+    // ago or reaches its end: the caller does not return to the event loop
+    // while it works, and painting at every one of thousands of files would
+    // cost more than the files.
     void SetPos(int pos);
 
     QString m_Text;
@@ -28,4 +31,6 @@ public:
 private:
     QProgressBar* m_Bar = nullptr;
     QLabel* m_Label = nullptr;
+    // Since the bar was last painted.
+    QElapsedTimer m_Painted;
 };

@@ -152,14 +152,27 @@ std::string g_DamagedText;              // the last damaged contents kept aside
 
 // Keeps a copy of the damaged contents beside the settings file (once for
 // the same contents) and records it for the program to tell the user.
+// The names a damaged settings file is kept under beside itself: the time
+// of the find, and a count when that name is taken.
+std::string DamagedStamp()
+{
+    char stamp[32];
+    std::time_t t = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
+    return stamp;
+}
+
+std::string DamagedName(const std::string& file, const std::string& stamp, int n)
+{
+    return file + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : "");
+}
+
 void KeepDamaged(const std::string& file, const std::string& text, int lines)
 {
     std::lock_guard<std::mutex> hold(g_DamageMutex);
     if (text == g_DamagedText)
         return;
-    char stamp[32];
-    std::time_t t = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
+    const std::string stamp = DamagedStamp();
     SettingsDamage d;
     d.file = file;
     d.damagedLines = lines;
@@ -167,7 +180,7 @@ void KeepDamaged(const std::string& file, const std::string& text, int lines)
     options.newFileMode = 0600;
     options.followLinks = false;
     for (int n = 0; n < 100 && d.keptAs.empty(); ++n) {
-        std::string aside = file + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : "");
+        const std::string aside = DamagedName(file, stamp, n);
         struct stat st {};
         if (lstat(aside.c_str(), &st) == 0)
             continue;
@@ -200,14 +213,12 @@ void MoveAsideUnreadable(const std::string& file, const std::string& why)
     static std::string s_Stuck;
     if (s_Stuck == file + '\n' + why)
         return;
-    char stamp[32];
-    std::time_t t = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
+    const std::string stamp = DamagedStamp();
     SettingsDamage d;
     d.file = file;
     d.unreadable = why;
     for (int n = 0; n < 100 && d.keptAs.empty(); ++n) {
-        std::string aside = file + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : "");
+        const std::string aside = DamagedName(file, stamp, n);
         if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
             d.keptAs = aside;
         else if (errno != EEXIST)

@@ -6,20 +6,31 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace platform {
 
+// The CPUs this process may run on: those of its affinity mask (taskset,
+// a container's cpuset), fewer when its cgroup's CPU quota allows less time
+// than that, and at least 1. The quota is read once; the mask at each call.
+int AllowedCpus();
+
+// The CPUs a cgroup v2 cpu.max line ("QUOTA PERIOD", or "max PERIOD")
+// grants, rounded up; nothing for no limit or a line that is no such thing.
+std::optional<int> CpusOfQuota(std::string_view cpuMax);
+
 // How many threads `work` units want at `perThread` units each: 1 to 8,
-// and no more than the cores. A positive `asked` wins.
+// and no more than the CPUs the process may use. A positive `asked` wins.
 inline int ThreadsFor(size_t work, size_t perThread, int asked = 0)
 {
     if (asked > 0)
         return asked;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return int(std::clamp<size_t>(work / perThread, 1, std::min<size_t>(cores, 8)));
+    const size_t cpus = size_t(AllowedCpus());
+    return int(std::clamp<size_t>(work / perThread, 1, std::min<size_t>(cpus, 8)));
 }
 
 // Runs fn(part, begin, end) over [0, n) cut into `parts` runs, the last run

@@ -4,12 +4,14 @@
 
 #include "image/imagelib.h"
 #include "image/jpeg.h"
+#include "platform/split.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -593,3 +595,43 @@ TEST_P(JpegStrips, GiveTheBytesOfOneDecoder)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, JpegStrips, ::testing::ValuesIn(StripCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With only one or two CPUs to run on, strips would only add the work of
+// skipping to their rows: the picture is decoded in one pass, to the same
+// bytes. With more, a large colour picture is still cut into strips, but
+// grayscale rows, whose cost is mostly that reading, are not.
+TEST(JpegStripsByCpus, OneOrTwoAllowedCpusAndGrayscaleDecodeInOnePass)
+{
+    SetJpegStripsOverride(0);
+    testenv::TempDir dir;
+    const std::string src = WriteTemp(dir, "in.jpg", ColourJpeg(1280, 960));
+    cpu_set_t old;
+    ASSERT_EQ(sched_getaffinity(0, sizeof old, &old), 0);
+    std::string first[2];
+    for (int cpus : {1, 2, 4}) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cpus; ++cpu)
+            if (CPU_ISSET(cpu, &old))
+                CPU_SET(cpu, &set), ++taken;
+        if (CPU_COUNT(&set) < cpus)
+            break;
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(std::to_string(cpus) + " CPUs, mode " + std::to_string(mode));
+            ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+            const int converted = ConvertJpegToBmp(src, dir.file("out.bmp"), mode);
+            const int strips = LastJpegStripCount();
+            sched_setaffinity(0, sizeof old, &old);
+            ASSERT_EQ(converted, 1);
+            if (cpus <= 2 || mode == 1) {
+                EXPECT_EQ(strips, 1);
+            } else if (platform::AllowedCpus() >= cpus) {
+                EXPECT_GT(strips, 1);
+            }
+            const std::string bmp = testenv::ReadFile(dir.file("out.bmp"));
+            if (first[mode].empty())
+                first[mode] = bmp;
+            EXPECT_TRUE(bmp == first[mode]);
+        }
+    }
+}

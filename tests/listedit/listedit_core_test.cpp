@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,105 @@ TEST(SortEntries, CaseInsensitiveKeysAsTheRuntimeComparesThem)
     EXPECT_EQ(paths(), "/a/c.bmp /b/A.BMP /y/a.bmp /z/B.bmp ");
     SortEntries(list, SortKey::FullPath, true);
     EXPECT_EQ(paths(), "/z/B.bmp /y/a.bmp /b/A.BMP /a/c.bmp ");
+}
+
+// Many keys that share long starts, differ only in letter case, end where
+// another goes on, or hold bytes above 0x7F: the order is that of a stable
+// sort with CompareNoCase, and each entry keeps its own facts. The long
+// list is sorted in parts on several threads where the machine has them.
+TEST(SortEntries, OrdersAsAStableSortWithCompareNoCase)
+{
+    const std::vector<std::string> folders = {"/", "/Pictures/", "/pictures/holiday 2019/",
+                                              "/PICTURES/holiday 2019/", "/d\xc3\xa9j\xc3\xa0/"};
+    const std::vector<std::string> names = {"a",
+                                            "A",
+                                            "ab",
+                                            "aB.jpg",
+                                            "abcdefgh",
+                                            "ABCDEFGHi",
+                                            "abcdefg",
+                                            "_x",
+                                            "\xc3\xa9t\xc3\xa9",
+                                            "IMG_0001.JPG",
+                                            "img_0001.jpg",
+                                            "img_0010.jpg",
+                                            "z",
+                                            "abcdefghijklmnopq",
+                                            "ABCDEFGHIJKLMNOPq",
+                                            "abcdefghijklmnopqrstuvwxyz"};
+    for (int count : {400, 200000}) {
+        SCOPED_TRACE(std::to_string(count) + " entries");
+        CWallpaperList list;
+        uint32_t seed = 12345;
+        for (int i = 0; i < count; ++i) {
+            seed = seed * 1103515245 + 12345;
+            std::string path =
+                folders[(seed >> 8) % folders.size()] + names[(seed >> 16) % names.size()];
+            // Some numbered, so long runs of alike keys part late.
+            if (seed >> 30 == 0)
+                path += std::to_string((seed >> 12) % 1000);
+            list.Add(CWallpaperEntry(path, i, 1, 1, 8, kTileDefault, 0, 1, kImageTypeBmp, 0));
+        }
+        list.m_Current = 7;
+        list.m_FileName = "/l.wpr";
+        const std::vector<CWallpaperEntry> original(list.begin(), list.end());
+        for (SortKey key : {SortKey::FullPath, SortKey::FileName}) {
+            std::vector<std::string> keys;
+            for (const CWallpaperEntry& e : original)
+                keys.push_back(key == SortKey::FileName ? e.GetTitle() : e.m_Path);
+            for (bool descending : {false, true}) {
+                std::vector<int> expected(original.size());
+                for (size_t i = 0; i < expected.size(); ++i)
+                    expected[i] = int(i);
+                std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                    const int c = CompareNoCase(keys[size_t(a)], keys[size_t(b)]);
+                    return descending ? c > 0 : c < 0;
+                });
+                SetEntries(list, original);
+                SortEntries(list, key, descending);
+                ASSERT_EQ(list.GetCount(), int(expected.size()));
+                for (int i = 0; i < list.GetCount(); ++i) {
+                    // The width numbers the entries: equal keys keep their order.
+                    ASSERT_EQ(list.GetAt(i).m_Width, expected[size_t(i)]) << i;
+                    ASSERT_EQ(list.GetAt(i).m_Path, original[size_t(expected[size_t(i)])].m_Path);
+                }
+                EXPECT_EQ(list.m_Current, 7);
+                EXPECT_EQ(list.m_FileName, "/l.wpr");
+            }
+        }
+    }
+    CWallpaperList empty;
+    SortEntries(empty, SortKey::FileName, false);
+    EXPECT_EQ(empty.GetCount(), 0);
+}
+
+// Removing and moving shift entries in place: every kept entry comes with
+// all of its facts, and the path index follows.
+TEST(RemoveEntries, KeepsEachEntrysFactsAndThePathIndex)
+{
+    CWallpaperList list;
+    for (int i = 0; i < 6; ++i)
+        list.Add(CWallpaperEntry("/p/" + std::to_string(i), i + 10, i + 20, i + 30, 24, i % 4,
+                                 uint32_t(i), i % 2, kImageTypeJpeg, i % 2));
+    EXPECT_EQ(FindEntryByPath(list, "/p/4"), 4);
+    EXPECT_EQ(RemoveEntries(list, {1, 2}), 1);
+    EXPECT_EQ(Order(list), "0 3 4 5");
+    EXPECT_EQ(FindEntryByPath(list, "/p/4"), 2);
+    EXPECT_EQ(FindEntryByPath(list, "/p/1"), -1);
+    EXPECT_EQ(MoveEntries(list, {3}, true), 2);
+    EXPECT_EQ(Order(list), "0 3 5 4");
+    for (const CWallpaperEntry& e : list) {
+        const int i = std::stoi(e.GetTitle());
+        EXPECT_EQ(e.m_Width, i + 10);
+        EXPECT_EQ(e.m_Height, i + 20);
+        EXPECT_EQ(e.m_Size, i + 30);
+        EXPECT_EQ(e.m_TileMode, i % 4);
+        EXPECT_EQ(e.m_BkColor, uint32_t(i));
+        EXPECT_EQ(e.m_UseDefaultBkColor, i % 2);
+        EXPECT_EQ(e.m_Shown, i % 2);
+    }
+    EXPECT_EQ(RemoveEntries(list, {0, 1, 2, 3}), 0);
+    EXPECT_EQ(list.GetCount(), 0);
 }
 
 TEST(RefreshEntries, RebuildsEachEntryFromItsFileWithTheDefaultOptions)

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""JPEG to BMP conversion against djpeg, both as whole processes pinned
+alike: on CPU 0 (`taskset -c 0`), on CPUs 0 and 1, and unpinned; 1080p and
+6000x4000 photographs, baseline and progressive, full colour (djpeg -bmp)
+and grayscale (djpeg -grayscale -bmp). Rounds are interleaved (each round
+runs every case once, the two programs in turn, the first alternating), so
+a change in the machine's load hits both sides alike.
+
+    pinned.py BENCH_JPEG PHOTO_DIR [ROUNDS]
+
+BENCH_JPEG is build/bench/jpeg/bench_jpeg (its --convert runs one
+conversion); PHOTO_DIR holds photo-1920x1080.jpg and photo-6000x4000.jpg
+(tools/make-bench-photos.sh); the progressive copies are made beside them
+with jpegtran, losslessly. Prints per case the median wall time of each, the
+ratio ours/djpeg, the median CPU time (user + system) of each and its ratio,
+and the load average before and after. Every output is compared with
+djpeg's byte for byte once."""
+import filecmp
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+bench, photos = sys.argv[1], sys.argv[2]
+rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 7
+
+PINS = {"1 CPU": ["taskset", "-c", "0"], "2 CPUs": ["taskset", "-c", "0,1"], "all": []}
+SIZES = ["1920x1080", "6000x4000"]
+KINDS = ["baseline", "progressive"]
+MODES = {"colour": (0, ["-bmp"]), "gray": (1, ["-grayscale", "-bmp"])}
+
+
+def source(size, kind):
+    base = os.path.join(photos, f"photo-{size}.jpg")
+    if kind == "baseline":
+        return base
+    prog = os.path.join(photos, f"photo-{size}-progressive.jpg")
+    if not os.path.exists(prog):
+        subprocess.run(["jpegtran", "-progressive", "-copy", "all", "-outfile", prog, base],
+                       check=True)
+    return prog
+
+
+def run(argv):
+    start = time.perf_counter()
+    p = subprocess.Popen(argv, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(p.pid, 0)
+    wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"failed: {' '.join(argv)}")
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def main():
+    out = tempfile.mkdtemp(prefix="pinned-")
+    ours_bmp, djpeg_bmp = os.path.join(out, "ours.bmp"), os.path.join(out, "djpeg.bmp")
+    cases = []
+    for pin in PINS:
+        for size in SIZES:
+            for kind in KINDS:
+                for mode in MODES:
+                    src = source(size, kind)
+                    m, flags = MODES[mode]
+                    ours = PINS[pin] + [bench, "--convert", src, ours_bmp, str(m)]
+                    theirs = PINS[pin] + ["djpeg"] + flags + ["-outfile", djpeg_bmp, src]
+                    cases.append(((pin, size, kind, mode), ours, theirs))
+    for _, ours, theirs in cases[: len(SIZES) * len(KINDS) * len(MODES)]:
+        run(ours), run(theirs)
+        if not filecmp.cmp(ours_bmp, djpeg_bmp, shallow=False):
+            sys.exit(f"outputs differ: {' '.join(ours)}")
+    load_before = os.getloadavg()
+    times = {key: ([], [], [], []) for key, _, _ in cases}
+    for r in range(rounds):
+        for key, ours, theirs in cases:
+            t = times[key]
+            order = [(ours, 0), (theirs, 2)] if r % 2 == 0 else [(theirs, 2), (ours, 0)]
+            for argv, at in order:
+                wall, cpu = run(argv)
+                t[at].append(wall)
+                t[at + 1].append(cpu)
+    load_after = os.getloadavg()
+    print(f"{rounds} rounds; load average before {load_before[0]:.2f} {load_before[1]:.2f}"
+          f" {load_before[2]:.2f}, after {load_after[0]:.2f} {load_after[1]:.2f}"
+          f" {load_after[2]:.2f}; outputs identical to djpeg's")
+    print(f"{'pinned':7} {'picture':10} {'kind':12} {'mode':7} {'ours s':>8} {'djpeg s':>8}"
+          f" {'ratio':>6} {'ours cpu':>9} {'djpeg cpu':>9} {'cpu ratio':>9}")
+    for key, _, _ in cases:
+        ow, oc, dw, dc = (statistics.median(v) for v in times[key])
+        print(f"{key[0]:7} {key[1]:10} {key[2]:12} {key[3]:7} {ow:8.3f} {dw:8.3f}"
+              f" {ow / dw:6.2f} {oc:9.3f} {dc:9.3f} {oc / dc:9.2f}")
+    for f in (ours_bmp, djpeg_bmp):
+        os.remove(f)
+    os.rmdir(out)
+
+
+main()
