@@ -25,8 +25,18 @@ LAYOUTS = {  # name: (list tile mode, xwallpaper flag, feh flag, bench mode)
     "centre": (0, "--center", "--bg-center", 0),
     "tile": (1, "--tile", "--bg-tile", 1),
     "stretch": (3, "--stretch", "--bg-scale", 3),
+    "fit": (4, "--maximize", "--bg-max", 4),
+    "fill": (5, "--zoom", "--bg-fill", 5),
 }
+
 PHOTOS = {"1920x1080": ("photo-1920x1080.jpg", 0), "6000x4000": ("photo-6000x4000.jpg", 1)}
+# TAVREL32_BENCH_LAYOUTS=fit,fill and TAVREL32_BENCH_PICTURES=6000x4000 keep
+# only those.
+for variable, table in (("TAVREL32_BENCH_LAYOUTS", LAYOUTS), ("TAVREL32_BENCH_PICTURES", PHOTOS)):
+    wanted = os.environ.get(variable)
+    if wanted:
+        for key in [k for k in table if k not in wanted.split(",")]:
+            del table[key]
 
 
 def run(cmd, env):

@@ -3,7 +3,8 @@
 # xwallpaper and feh in the same interleaved rounds, on a private 1920x1080
 # Xvfb with the X11 root desktop.
 #   bench/wallpaper/compare.sh BUILD_DIR [ROUNDS]   (configured with -DTAVREL32_BENCH=ON)
-# TAVREL32_BENCH_PHOTOS keeps the generated pictures between runs.
+# TAVREL32_BENCH_PHOTOS keeps the generated pictures between runs;
+# TAVREL32_BENCH_LAYOUTS=fit,fill and TAVREL32_BENCH_PICTURES=6000x4000 keep only those.
 set -eu
 build="$(cd "${1:?build folder}" && pwd)"
 rounds="${2:-9}"

@@ -25,7 +25,8 @@ std::string PhotoDir()
     return dir ? dir : ".";
 }
 
-// args: picture (0: 1920x1080, 1: 6000x4000), tile mode (0 centre, 1 tile, 3 stretch),
+// args: picture (0: 1920x1080, 1: 6000x4000), tile mode (0 centre, 1 tile, 3 stretch, 4 fit,
+// 5 fill),
 // JPEG mode (0 full colour, 2 236 colours)
 void BM_ApplyJpeg(benchmark::State& state)
 {
@@ -50,12 +51,12 @@ void BM_ApplyJpeg(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyJpeg)
     ->ArgNames({"photo", "mode", "quantize"})
-    ->ArgsProduct({{0, 1}, {0, 1, 3}, {0, 2}})
+    ->ArgsProduct({{0, 1}, {0, 1, 3, 4, 5}, {0, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // A BMP entry shown as it is, the 6000x4000 photo in the depths the JPEG
-// modes write. args: tile mode (0 centre, 1 tile, 3 stretch), JPEG mode the
+// modes write. args: tile mode (0 centre, 1 tile, 3 stretch, 4 fit, 5 fill), JPEG mode the
 // BMP was written in (0: 24-bit, 1: 8-bit grey, 2: 8-bit 236 colours).
 void BM_ApplyBmp(benchmark::State& state)
 {
@@ -82,7 +83,7 @@ void BM_ApplyBmp(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyBmp)
     ->ArgNames({"mode", "jpegmode"})
-    ->ArgsProduct({{0, 1, 3}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1, 3, 4, 5}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,11 +1,13 @@
 #include "engine/applier.h"
 
+#include "list/wallpaperentry.h"
 #include "platform/desktop.h"
 #include "platform/osinfo.h"
 #include "platform/registry.h"
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -32,6 +34,11 @@ TileValues TileValuesFor(int mode)
             return {"1", "1"};
         if (mode == 3)
             return {"0", "2"};
+        // The styles later versions of the system store for these two.
+        if (mode == kTileFit)
+            return {"0", "6"};
+        if (mode == kTileFill)
+            return {"0", "10"};
         return {"0", "0"};
     }
     return {mode == 0 ? "0" : "1", nullptr};
@@ -107,7 +114,7 @@ int SetDesktopWallpaper(const std::string& path, int mode, uint32_t color, int l
         platform::DesktopPicture picture;
         picture.path = path;
         picture.tile = v.tile[0] == '1';
-        picture.style = v.style ? v.style[0] - '0' : 0;
+        picture.style = v.style ? std::atoi(v.style) : 0;
         picture.color = color;
         result.shown = platform::SetLogonWallpaper(picture, &result.message);
     } else {

@@ -25,7 +25,8 @@ struct DesktopOutcome {
 int SetDesktopWallpaper(const std::string& path, int mode, uint32_t color, int logon,
                         DesktopOutcome* outcome = nullptr, const uint8_t* bmp = nullptr,
                         size_t bmpSize = 0);
-// "TileWallpaper" and, from version 400 on, "WallpaperStyle" for the mode.
+// "TileWallpaper" and, from version 400 on, "WallpaperStyle" for the mode
+// (0 to 5; see kTileFit and kTileFill).
 void WriteTileValues(int mode, int logon);
 
 // The stored "Wallpaper" value, or "(None)" when it cannot be read.

@@ -229,6 +229,10 @@ int ResolveTileMode(const CWallpaperEntry& entry, int tileSmall, int scale, int 
                              static_cast<double>(screenWidth) / screenHeight;
         return std::fabs(ratio) < 0.05 ? kTileScale : kTileDefault;
     }
+    case 4:
+        return kTileFit;
+    case 5:
+        return kTileFill;
     default:
         return kTileScale;
     }

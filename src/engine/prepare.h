@@ -24,7 +24,7 @@ struct ApplyResult {
 // change was running.
 ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, int logon);
 
-// The display mode (0 to 3) the desktop is asked for, on a screen of
+// The display mode (0 to 5) the desktop is asked for, on a screen of
 // screenWidth x screenHeight.
 int ResolveTileMode(const CWallpaperEntry& entry, int tileSmall, int scale, int screenWidth,
                     int screenHeight);

@@ -14,6 +14,11 @@ enum : int {
     kTileAlways = 1,
     kTileDefault = 2, // the program's TileSmall and Scale settings decide
     kTileScale = 3,   // stretched to the screen
+    // Scaled keeping the picture's shape: the whole picture as large as the
+    // screen allows, on its colour; or covering the screen, the overflow cut
+    // off equally on both sides.
+    kTileFit = 4,
+    kTileFill = 5,
 };
 
 // True for a path with a line feed or a carriage return: the list file

@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "platform/picturesource.h"
 #include "platform/resample.h"
+#include "platform/scaledlayout.h"
 #include "platform/toolkitscreens.h"
 
 #include <algorithm>
@@ -49,6 +50,52 @@ bool Fail(std::string* error, const std::string& why)
     return false;
 }
 
+// A fitted or filled picture, scaled into each monitor's part of the rows
+// (bottom-up BMP rows of `stride` bytes, `height` of them, whose top-left
+// is at x0, y0 of the display).
+void ScaleIntoMonitors(const CPictureSource& source, bool fill,
+                       const std::vector<MonitorRect>& monitors, int x0, int y0, int height,
+                       size_t stride, std::vector<uint8_t>& rows)
+{
+    source.WillReadAll();
+    const ResampleSource from{
+        source.Width(), source.Height(), source.PixelBytes(),
+        [&source](int y, std::vector<uint8_t>& scratch) { return source.RowBytes(y, scratch); }};
+    std::vector<uint32_t> line;
+    for (const MonitorRect& m : monitors) {
+        const ScaledPlacement p =
+            PlaceScaled(source.Width(), source.Height(), m.width, m.height, fill);
+        // The part of the scaled picture on the monitor, and where it goes.
+        const int cx = std::max(-p.x, 0), cy = std::max(-p.y, 0);
+        const int w = std::min(p.width - cx, m.width), h = std::min(p.height - cy, m.height);
+        const int left = m.x - x0 + std::max(p.x, 0), top = m.y - y0 + std::max(p.y, 0);
+        if (w <= 0 || h <= 0)
+            continue;
+        line.resize(static_cast<size_t>(w));
+        // Each row is handed out before it is written: the one before is
+        // complete by then.
+        int pending = -1;
+        auto put = [&] {
+            if (pending < 0)
+                return;
+            uint8_t* d = rows.data() + static_cast<size_t>(height - 1 - (top + pending)) * stride +
+                         3 * static_cast<size_t>(left);
+            for (const uint32_t px : line) {
+                d[0] = static_cast<uint8_t>(px);
+                d[1] = static_cast<uint8_t>(px >> 8);
+                d[2] = static_cast<uint8_t>(px >> 16);
+                d += 3;
+            }
+        };
+        ResampleRegion(from, p.width, p.height, cx, cy, w, h, [&](int y) {
+            put();
+            pending = y;
+            return line.data();
+        });
+        put();
+    }
+}
+
 } // namespace
 
 std::vector<MonitorRect> DesktopMonitors()
@@ -75,12 +122,12 @@ std::vector<MonitorRect> DesktopMonitors()
 
 namespace {
 
-enum class Layout { Centre, Tile, Stretch };
+enum class Layout { Centre, Tile, Stretch, Fit, Fill };
 
 // Lays the picture out on every monitor into `rows` (blue, green, red,
 // bottom-up, `stride` bytes a row, origin at x0, y0), as the root window
 // shows it: centred on the colour already there, tiled from each monitor's
-// corner, or stretched over each monitor.
+// corner, stretched over each monitor, or fitted or filled there.
 void LayOut(const CPictureSource& source, Layout layout, const std::vector<MonitorRect>& monitors,
             int x0, int y0, int height, size_t stride, std::vector<uint8_t>& rows)
 {
@@ -93,6 +140,10 @@ void LayOut(const CPictureSource& source, Layout layout, const std::vector<Monit
             d[2] = static_cast<uint8_t>(p[i] >> 16);
         }
     };
+    if (layout == Layout::Fit || layout == Layout::Fill) {
+        ScaleIntoMonitors(source, layout == Layout::Fill, monitors, x0, y0, height, stride, rows);
+        return;
+    }
     std::vector<uint32_t> line;
     for (const MonitorRect& m : monitors) {
         if (layout == Layout::Stretch) {
@@ -206,15 +257,21 @@ bool Compose(const DesktopPicture& picture, Layout layout, const std::vector<Mon
 bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect>& monitors,
                     const std::string& out, std::string* error)
 {
-    return Compose(picture, Layout::Centre, monitors, out, error);
+    const Layout layout = picture.tile                  ? Layout::Centre
+                          : picture.style == kStyleFit  ? Layout::Fit
+                          : picture.style == kStyleFill ? Layout::Fill
+                                                        : Layout::Centre;
+    return Compose(picture, layout, monitors, out, error);
 }
 
 bool ComposeLaidOut(const DesktopPicture& picture, const std::vector<MonitorRect>& monitors,
                     const std::string& out, std::string* error)
 {
-    const Layout layout = picture.tile         ? Layout::Tile
-                          : picture.style == 2 ? Layout::Stretch
-                                               : Layout::Centre;
+    const Layout layout = picture.tile                     ? Layout::Tile
+                          : picture.style == kStyleStretch ? Layout::Stretch
+                          : picture.style == kStyleFit     ? Layout::Fit
+                          : picture.style == kStyleFill    ? Layout::Fill
+                                                           : Layout::Centre;
     return Compose(picture, layout, monitors, out, error);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// Desktops that paint black (or their own colour) around a centred picture,
-// scale tiles, or keep the mode apart from the picture are given the picture
-// already laid out at screen size, as the root window shows it. Shown at its
-// own size, that picture fills every monitor exactly.
+// Desktops that paint black (or their own colour) around a centred or
+// fitted picture, scale tiles, or keep the mode apart from the picture are
+// given the picture already laid out at screen size, as the root window
+// shows it. Shown at its own size, that picture fills every monitor exactly.
 
 #include "platform/desktop.h"
 
@@ -24,7 +24,8 @@ struct MonitorRect {
 std::vector<MonitorRect> DesktopMonitors();
 
 // Writes the picture (a BMP file; an empty path gives the colour alone)
-// centred on its colour within each monitor, into one 24-bit BMP the size
+// centred on its colour within each monitor, or fitted or filled there for
+// those styles (as the root window scales them), into one 24-bit BMP the size
 // of the monitors' bounding box, atomically at `out`. False with a reason
 // when the picture cannot be read or the file cannot be written.
 bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect>& monitors,
@@ -32,7 +33,7 @@ bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect
 
 // The same in the picture's own mode: tiled from each monitor's top left
 // corner ("TileWallpaper"), stretched over each monitor ("WallpaperStyle"
-// 2), else centred on its colour.
+// 2), fitted or filled there, else centred on its colour.
 bool ComposeLaidOut(const DesktopPicture& picture, const std::vector<MonitorRect>& monitors,
                     const std::string& out, std::string* error);
 

@@ -16,12 +16,17 @@
 
 namespace platform {
 
+// The "WallpaperStyle" values: besides centre and stretch, a picture
+// fitted to the screen keeping its shape (on the colour) or filling it
+// (the overflow cut off).
+enum : int { kStyleCentre = 0, kStyleStretch = 2, kStyleFit = 6, kStyleFill = 10 };
+
 // What the desktop is asked to show; the tile and style values are those
 // stored as "TileWallpaper" and "WallpaperStyle".
 struct DesktopPicture {
     std::string path; // a BMP file; empty removes the picture
     bool tile = false;
-    int style = 0;      // 0 centre (or tile when `tile`), 2 stretch
+    int style = 0;      // a kStyle value; centre (or tile when `tile`) for any other
     uint32_t color = 0; // 0x00BBGGRR, shown around a centred picture
     // The same BMP file, whole, already in memory (the conversion just made
     // it): a back end that reads the picture itself may take it from here

@@ -113,10 +113,15 @@ public:
         if (!schema || !RequireKeys(schema.get(), &why) || !CheckSessionBus(&why))
             return Fail(error, why);
 
-        const bool centred = !picture.path.empty() && !picture.tile && picture.style != 2;
+        const bool any = !picture.path.empty() && !picture.tile;
+        const bool fit = any && picture.style == kStyleFit;
+        const bool fill = any && picture.style == kStyleFill;
+        const bool centred = any && !fit && !fill && picture.style != kStyleStretch;
         const bool tiled = !picture.path.empty() && picture.tile;
+        // A fitted picture leaves margins too, which such a desktop paints
+        // black.
         const bool composed =
-            (centred && m_Desktop.ignoresColor) || (tiled && m_Desktop.scalesTiles);
+            ((centred || fit) && m_Desktop.ignoresColor) || (tiled && m_Desktop.scalesTiles);
         std::string source = picture.path;
         size_t monitors = 1;
         if (composed) {
@@ -147,7 +152,9 @@ public:
                              : composed && monitors > 1                ? "spanned"
                              : composed                                ? "centered"
                              : picture.tile                            ? "wallpaper"
-                             : picture.style == 2                      ? "stretched"
+                             : picture.style == kStyleStretch          ? "stretched"
+                             : fill                                    ? "zoom"
+                             : fit                                     ? "scaled"
                                                                        : "centered";
 
         SettingsPtr settings(g_settings_new_full(schema.get(), nullptr, nullptr));

@@ -23,7 +23,7 @@ const QString kInterface = QStringLiteral("org.kde.PlasmaShell");
 constexpr int kTimeoutMs = 10000;
 
 // Values of QtQuick's Image.fillMode, which the image plugin stores.
-enum FillMode { kStretch = 0, kTile = 3, kPad = 6 };
+enum FillMode { kStretch = 0, kFit = 1, kCrop = 2, kTile = 3, kPad = 6 };
 
 QString ColorText(uint32_t color)
 {
@@ -107,7 +107,11 @@ public:
                                   "    d.writeConfig(\"Color\", %1);\n")
                        .arg(color);
         } else {
-            const int fill = picture.tile ? kTile : picture.style == 2 ? kStretch : kPad;
+            const int fill = picture.tile                     ? kTile
+                             : picture.style == kStyleStretch ? kStretch
+                             : picture.style == kStyleFit     ? kFit
+                             : picture.style == kStyleFill    ? kCrop
+                                                              : kPad;
             body = QStringLiteral("    d.wallpaperPlugin = \"org.kde.image\";\n"
                                   "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", "
                                   "\"General\"];\n"

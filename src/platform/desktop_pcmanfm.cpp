@@ -1,8 +1,8 @@
 // LXDE's pcmanfm and LXQt's pcmanfm-qt draw the wallpaper in their own
 // desktop window over the root, and take a new one from a second run of the
 // program that hands it to the running desktop. Neither takes a colour on
-// its command line and both paint their own around a centred picture, so a
-// centred picture and the plain colour are laid out at screen size first.
+// its command line and both paint their own around a centred or fitted
+// picture, so those and the plain colour are laid out at screen size first.
 //
 // pcmanfm-qt applies --wallpaper-mode without keeping it: its settings file
 // keeps the mode it read at its own start, written back whenever it saves
@@ -207,21 +207,27 @@ public:
         }
         std::string why;
         std::string source = picture.path;
-        QString mode = picture.tile         ? QStringLiteral("tile")
-                       : picture.style == 2 ? QStringLiteral("stretch")
-                                            : QStringLiteral("center");
+        const bool fill = !picture.tile && picture.style == kStyleFill;
+        QString mode = picture.tile                     ? QStringLiteral("tile")
+                       : picture.style == kStyleStretch ? QStringLiteral("stretch")
+                       : fill                           ? QStringLiteral("crop")
+                                                        : QStringLiteral("center");
         if (m_Program.keepsOwnMode) {
             std::optional<std::string> composed = ComposeLaidOutForScreen(picture, &why);
             if (!composed)
                 return Fail(error, why);
             source = *composed;
             mode = kQtMode;
-        } else if (picture.path.empty() || (!picture.tile && picture.style != 2)) {
+        } else if (!CoversTheScreen(picture)) {
+            // Laid out at screen size it shows one to one. A fitted one is
+            // still handed over as fitted, so it stays whole should the
+            // screen change.
+            const bool fit = !picture.path.empty() && !picture.tile && picture.style == kStyleFit;
             std::optional<std::string> composed = ComposeCentredForScreen(picture, &why);
             if (!composed)
                 return Fail(error, why);
             source = *composed;
-            mode = QStringLiteral("center");
+            mode = fit ? QStringLiteral("fit") : QStringLiteral("center");
         }
         // Both keep the name as text in their settings.
         std::optional<std::string> shown = m_Shown.Prepare(source, &why, ShownName::Utf8);
@@ -253,8 +259,7 @@ public:
     // The colour is part of the composed picture, which is laid out again.
     bool SetBackgroundColor(uint32_t color, std::string* error) override
     {
-        const bool covered = !m_Last.path.empty() && (m_Last.tile || m_Last.style == 2);
-        if (!m_HasLast || covered) {
+        if (!m_HasLast || CoversTheScreen(m_Last)) {
             m_Last.color = color;
             return true;
         }
@@ -264,6 +269,12 @@ public:
     }
 
 private:
+    // Nothing of the desktop's own colour shows around the picture.
+    static bool CoversTheScreen(const DesktopPicture& p)
+    {
+        return !p.path.empty() && (p.tile || p.style == kStyleStretch || p.style == kStyleFill);
+    }
+
     bool Run(const QStringList& args, std::string* why) const
     {
         return RunDesktopCommand(QString::fromLatin1(m_Program.command), args, m_Program.command,

@@ -44,9 +44,11 @@ QString ColorText(uint32_t color)
 
 QString Mode(const DesktopPicture& picture)
 {
-    return picture.tile         ? QStringLiteral("tile")
-           : picture.style == 2 ? QStringLiteral("stretch")
-                                : QStringLiteral("center");
+    return picture.tile                     ? QStringLiteral("tile")
+           : picture.style == kStyleStretch ? QStringLiteral("stretch")
+           : picture.style == kStyleFit     ? QStringLiteral("fit")
+           : picture.style == kStyleFill    ? QStringLiteral("fill")
+                                            : QStringLiteral("center");
 }
 
 // swaymsg's "output * bg" arguments for a picture (a plain name) or, for

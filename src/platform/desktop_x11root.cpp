@@ -7,6 +7,7 @@
 
 #include "platform/picturesource.h"
 #include "platform/resample.h"
+#include "platform/scaledlayout.h"
 #include "platform/xcbutil.h"
 
 #include <sys/ipc.h>
@@ -107,11 +108,23 @@ void TileRow(uint32_t* dst, int y, const Rect& r, const CPictureSource& img)
         std::memcpy(dst + x, dst, sizeof(uint32_t) * std::min(w, r.w - x));
 }
 
-// Where a monitor's layout draws: all of it, or the centred picture's part.
+// Stretched, fitted or filled: scaled in one pass over each monitor.
+bool IsScaled(const DesktopPicture& picture)
+{
+    return !picture.tile && (picture.style == kStyleStretch || picture.style == kStyleFit ||
+                             picture.style == kStyleFill);
+}
+
+// Where a monitor's layout draws: all of it, or the centred or fitted
+// picture's part.
 Rect DrawnPart(const Rect& r, const DesktopPicture& picture, const CPictureSource& img)
 {
-    if (picture.tile || picture.style == 2)
+    if (picture.tile || picture.style == kStyleStretch || picture.style == kStyleFill)
         return r;
+    if (picture.style == kStyleFit) {
+        const ScaledPlacement p = PlaceScaled(img.Width(), img.Height(), r.w, r.h, false);
+        return {r.x + p.x, r.y + p.y, p.width, p.height};
+    }
     const int ox = (r.w - img.Width()) / 2, oy = (r.h - img.Height()) / 2;
     const int x0 = std::max(ox, 0), x1 = std::min(ox + img.Width(), r.w);
     const int y0 = std::max(oy, 0), y1 = std::min(oy + img.Height(), r.h);
@@ -184,7 +197,7 @@ private:
 };
 
 // Lays the picture out on every monitor into `band` (of as many rows as
-// it has) and hands on each band. A stretched picture is scaled in one pass
+// it has) and hands on each band. A scaled picture is scaled in one pass
 // over the whole monitor, so with several monitors the band must be the
 // whole frame.
 void Compose(Frame& band, int frameHeight, const std::vector<Rect>& monitors,
@@ -195,13 +208,25 @@ void Compose(Frame& band, int frameHeight, const std::vector<Rect>& monitors,
     for (const Rect& r : monitors)
         drawn.push_back(DrawnPart(r, picture, img));
     CBandComposer bands(band, frameHeight, drawn, background, flush);
-    if (picture.style == 2 && !picture.tile) {
+    if (IsScaled(picture)) {
         img.WillReadAll();
         const ResampleSource source{
             img.Width(), img.Height(), img.PixelBytes(),
             [&img](int y, std::vector<uint8_t>& scratch) { return img.RowBytes(y, scratch); }};
-        for (const Rect& r : monitors)
-            Resample(source, r.w, r.h, [&](int y) { return bands.Row(r.y + y) + r.x; });
+        for (size_t i = 0; i < monitors.size(); ++i) {
+            const Rect& r = monitors[i];
+            if (picture.style == kStyleStretch) {
+                Resample(source, r.w, r.h, [&](int y) { return bands.Row(r.y + y) + r.x; });
+            } else if (picture.style == kStyleFit) {
+                const Rect& d = drawn[i];
+                Resample(source, d.w, d.h, [&](int y) { return bands.Row(d.y + y) + d.x; });
+            } else {
+                // Only the part on the monitor is scaled.
+                const ScaledPlacement p = PlaceScaled(img.Width(), img.Height(), r.w, r.h, true);
+                ResampleRegion(source, p.width, p.height, -p.x, -p.y, r.w, r.h,
+                               [&](int y) { return bands.Row(r.y + y) + r.x; });
+            }
+        }
     } else {
         for (; !bands.Done(); bands.Next()) {
             for (size_t i = 0; i < monitors.size(); ++i) {
@@ -529,7 +554,7 @@ public:
                 Compose(band, height, monitors, picture, *image, background,
                         [&](const Frame& f) { shared.Upload(c, pixmap, gc, f, fmt.depth); });
             } else {
-                if (!(picture.style == 2 && !picture.tile && monitors.size() > 1))
+                if (!(IsScaled(picture) && monitors.size() > 1))
                     band.height = std::clamp<int>(kBandBytes / (4 * width), 1, height);
                 // Every pixel is written before it is sent.
                 own.reset(new uint32_t[static_cast<size_t>(width) * band.height]);

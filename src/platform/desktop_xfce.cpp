@@ -31,7 +31,7 @@ const QString kInterface = QStringLiteral("org.xfce.Xfconf");
 const QString kChannel = QStringLiteral("xfce4-desktop");
 constexpr int kTimeoutMs = 5000;
 
-enum ImageStyle { kNone = 0, kCentred = 1, kTiled = 2, kStretched = 3 };
+enum ImageStyle { kNone = 0, kCentred = 1, kTiled = 2, kStretched = 3, kScaled = 4, kZoomed = 5 };
 
 // A QVariantList goes out as "av", each double as its own variant: the form
 // xfconfd keeps as an array (a plain "ad" is not one of its types).
@@ -96,10 +96,12 @@ public:
         std::optional<std::string> shown = m_Shown.Prepare(picture.path, &why, ShownName::Utf8);
         if (!shown)
             return Fail(error, why);
-        const int style = picture.path.empty() ? kNone
-                          : picture.tile       ? kTiled
-                          : picture.style == 2 ? kStretched
-                                               : kCentred;
+        const int style = picture.path.empty()             ? kNone
+                          : picture.tile                   ? kTiled
+                          : picture.style == kStyleStretch ? kStretched
+                          : picture.style == kStyleFit     ? kScaled
+                          : picture.style == kStyleFill    ? kZoomed
+                                                           : kCentred;
         for (const QString& prefix : prefixes) {
             std::vector<Value> values = {{"rgba1", Rgba(picture.color)}, {"color-style", 0}};
             if (!shown->empty())

@@ -23,20 +23,22 @@ struct Taps {
 constexpr int kWeightBits = 14;
 constexpr int32_t kWeightOne = 1 << kWeightBits;
 
-Taps MakeTaps(int src, int dst)
+// Outputs [from, from + count) of an axis of `dst` outputs.
+Taps MakeTaps(int src, int dst, int from, int count)
 {
     Taps t;
-    t.first.resize(dst);
-    t.offset.resize(dst + 1);
+    t.first.resize(count);
+    t.offset.resize(count + 1);
     const double scale = static_cast<double>(src) / dst;
-    for (int i = 0; i < dst; ++i) {
-        t.offset[i] = static_cast<int>(t.weights.size());
+    for (int k = 0; k < count; ++k) {
+        const int i = from + k;
+        t.offset[k] = static_cast<int>(t.weights.size());
         const size_t begin = t.weights.size();
         if (dst < src) {
             const double a = i * scale, b = (i + 1) * scale;
             const int j0 = static_cast<int>(a);
             const int j1 = std::min(src, static_cast<int>(std::ceil(b)));
-            t.first[i] = j0;
+            t.first[k] = j0;
             for (int j = j0; j < j1; ++j) {
                 const double cover = std::min(b, j + 1.0) - std::max(a, static_cast<double>(j));
                 t.weights.push_back(static_cast<int32_t>(std::lround(cover / scale * kWeightOne)));
@@ -46,10 +48,10 @@ Taps MakeTaps(int src, int dst)
             int j0 = static_cast<int>(centre);
             const double frac = centre - j0;
             if (j0 >= src - 1) {
-                t.first[i] = src - 1;
+                t.first[k] = src - 1;
                 t.weights.push_back(kWeightOne);
             } else {
-                t.first[i] = j0;
+                t.first[k] = j0;
                 const int32_t w1 = static_cast<int32_t>(std::lround(frac * kWeightOne));
                 t.weights.push_back(kWeightOne - w1);
                 if (w1 > 0)
@@ -59,14 +61,14 @@ Taps MakeTaps(int src, int dst)
         // Rounding must not tint the picture: the weights sum to one exactly.
         int32_t sum = 0;
         size_t big = begin;
-        for (size_t k = begin; k < t.weights.size(); ++k) {
-            sum += t.weights[k];
-            if (t.weights[k] > t.weights[big])
-                big = k;
+        for (size_t w = begin; w < t.weights.size(); ++w) {
+            sum += t.weights[w];
+            if (t.weights[w] > t.weights[big])
+                big = w;
         }
         t.weights[big] += kWeightOne - sum;
     }
-    t.offset[dst] = static_cast<int>(t.weights.size());
+    t.offset[count] = static_cast<int>(t.weights.size());
     return t;
 }
 
@@ -123,13 +125,18 @@ std::vector<uint16_t> CoarseWeights(const Taps& t)
     return out;
 }
 
-// Output rows [i0, i1), each written where out(i) says.
+// Output rows [i0, i1), each written where out(i) says. Only the source
+// columns from `column0` on, `columns` of them, are read; the taps of `tx`
+// count from column0. Unless `scaledAcross`, output column x is source
+// column column0 + x.
 template <typename Out>
 void ResampleRows(const ResampleSource& img, const Taps& tx, const Taps& ty,
-                  const std::vector<uint16_t>& wy, int outWidth, int i0, int i1, const Out& out)
+                  const std::vector<uint16_t>& wy, int column0, int columns, bool scaledAcross,
+                  int outWidth, int i0, int i1, const Out& out)
 {
     const int pb = img.pixelBytes;
-    const size_t rowBytes = static_cast<size_t>(img.width) * pb;
+    const size_t rowBytes = static_cast<size_t>(columns) * pb;
+    const size_t skip = static_cast<size_t>(column0) * pb;
 
     // Down the columns first, on whole source rows (a plain multiply-add over
     // bytes that vectorises), then across, on one row per output row only.
@@ -142,7 +149,7 @@ void ResampleRows(const ResampleSource& img, const Taps& tx, const Taps& ty,
     const uint8_t* lastRow = nullptr;
     auto row = [&](int y) {
         if (y != lastY) {
-            lastRow = img.row(y, scratch);
+            lastRow = img.row(y, scratch) + skip;
             lastY = y;
         }
         return lastRow;
@@ -163,7 +170,7 @@ void ResampleRows(const ResampleSource& img, const Taps& tx, const Taps& ty,
         uint32_t* dst = out(i);
         if (pb == 1) {
             // Grey: the three channels would be filtered alike, so one is.
-            if (outWidth == img.width) {
+            if (!scaledAcross) {
                 for (int x = 0; x < outWidth; ++x)
                     dst[x] = line[x] * 0x010101u;
                 continue;
@@ -179,7 +186,7 @@ void ResampleRows(const ResampleSource& img, const Taps& tx, const Taps& ty,
             }
             continue;
         }
-        if (outWidth == img.width) {
+        if (!scaledAcross) {
             // A picture as wide as the monitor (the usual photo) needs no
             // filtering across.
             for (int x = 0; x < outWidth; ++x, line += pb)
@@ -216,38 +223,59 @@ void SetResampleThreadsOverride(int threads)
     g_ThreadsOverride.store(threads);
 }
 
-void Resample(const ResampleSource& img, int outWidth, int outHeight,
-              const std::function<uint32_t*(int y)>& out)
+void ResampleRegion(const ResampleSource& img, int scaledWidth, int scaledHeight, int x0, int y0,
+                    int outWidth, int outHeight, const std::function<uint32_t*(int y)>& out)
 {
-    const Taps tx = MakeTaps(img.width, outWidth);
-    const Taps ty = MakeTaps(img.height, outHeight);
+    if (outWidth <= 0 || outHeight <= 0 || img.width <= 0 || img.height <= 0)
+        return;
+    Taps tx = MakeTaps(img.width, scaledWidth, x0, outWidth);
+    const Taps ty = MakeTaps(img.height, scaledHeight, y0, outHeight);
     const std::vector<uint16_t> wy = CoarseWeights(ty);
+    // The columns a cropped picture does not show are never read: the taps
+    // count from the first one that is.
+    const int column0 = tx.first.front();
+    int column1 = column0;
+    for (int x = 0; x < outWidth; ++x)
+        column1 = std::max(column1, tx.first[x] + tx.offset[x + 1] - tx.offset[x]);
+    for (int& first : tx.first)
+        first -= column0;
+    const int columns = column1 - column0;
+    const bool scaledAcross = scaledWidth != img.width;
+    const int rows =
+        ty.first.back() + (ty.offset[outHeight] - ty.offset[outHeight - 1]) - ty.first.front();
 
     // A large picture is scaled by several threads, each a run of output
     // rows into a frame of its own; the rows are then handed on in order,
     // as the caller expects them.
-    const size_t bytes = size_t(img.width) * img.pixelBytes * size_t(img.height);
+    const size_t bytes = size_t(columns) * img.pixelBytes * size_t(rows);
     int threads = g_ThreadsOverride.load();
     if (threads <= 0)
         threads = std::min(ThreadsFor(bytes, kBytesPerThread), outHeight / 16);
     threads = std::min(threads, outHeight);
     if (threads < 2) {
-        ResampleRows(img, tx, ty, wy, outWidth, 0, outHeight, out);
+        ResampleRows(img, tx, ty, wy, column0, columns, scaledAcross, outWidth, 0, outHeight, out);
         return;
     }
     std::vector<uint32_t> frame;
     try {
         frame.resize(size_t(outWidth) * size_t(outHeight));
     } catch (const std::bad_alloc&) {
-        ResampleRows(img, tx, ty, wy, outWidth, 0, outHeight, out);
+        ResampleRows(img, tx, ty, wy, column0, columns, scaledAcross, outWidth, 0, outHeight, out);
         return;
     }
     auto rowOf = [&](int i) { return frame.data() + size_t(i) * size_t(outWidth); };
     Split(outHeight, threads, [&](int, int64_t i0, int64_t i1) {
-        ResampleRows(img, tx, ty, wy, outWidth, int(i0), int(i1), rowOf);
+        ResampleRows(img, tx, ty, wy, column0, columns, scaledAcross, outWidth, int(i0), int(i1),
+                     rowOf);
     });
     for (int i = 0; i < outHeight; ++i)
         std::memcpy(out(i), rowOf(i), sizeof(uint32_t) * size_t(outWidth));
+}
+
+void Resample(const ResampleSource& img, int outWidth, int outHeight,
+              const std::function<uint32_t*(int y)>& out)
+{
+    ResampleRegion(img, outWidth, outHeight, 0, 0, outWidth, outHeight, out);
 }
 
 } // namespace platform

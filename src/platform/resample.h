@@ -26,6 +26,13 @@ struct ResampleSource {
 void Resample(const ResampleSource& source, int outWidth, int outHeight,
               const std::function<uint32_t*(int y)>& out);
 
+// The same for the part of the picture scaled to scaledWidth x scaledHeight
+// that starts at (x0, y0) and is outWidth x outHeight: what a monitor shows
+// of a picture that overflows it. Only the source rows and columns that
+// part needs are read, and its pixels are those Resample gives there.
+void ResampleRegion(const ResampleSource& source, int scaledWidth, int scaledHeight, int x0, int y0,
+                    int outWidth, int outHeight, const std::function<uint32_t*(int y)>& out);
+
 // For tests and benches: a fixed number of threads (1: the calling thread
 // alone), or 0 to choose from the picture's size again.
 void SetResampleThreadsOverride(int threads);

@@ -185,6 +185,8 @@ void CPropPageBmpOptions::OnInitDialog()
     m_Always = radio("&Always Tile", "alwaysTileButton");
     m_Never = radio("&Never Tile", "neverTileButton");
     m_Scale = radio("&Scale to screen", "scaleToScreenButton");
+    m_Fit = radio("F&it", "fitButton");
+    m_Fill = radio("Fi&ll", "fillButton");
     m_Default = radio("&Default", "defaultTileButton");
     layout->addWidget(tiling);
     // Every desktop here can stretch a picture, so "Scale to screen" is
@@ -198,6 +200,12 @@ void CPropPageBmpOptions::OnInitDialog()
         break;
     case kTileScale:
         m_Scale->setChecked(true);
+        break;
+    case kTileFit:
+        m_Fit->setChecked(true);
+        break;
+    case kTileFill:
+        m_Fill->setChecked(true);
         break;
     default:
         m_Default->setChecked(true);
@@ -246,5 +254,7 @@ void CPropPageBmpOptions::OnOK()
     m_TileMode = m_Always->isChecked()  ? kTileAlways
                  : m_Never->isChecked() ? kTileNever
                  : m_Scale->isChecked() ? kTileScale
+                 : m_Fit->isChecked()   ? kTileFit
+                 : m_Fill->isChecked()  ? kTileFill
                                         : kTileDefault;
 }

@@ -64,6 +64,8 @@ private:
     QRadioButton* m_Always = nullptr;
     QRadioButton* m_Never = nullptr;
     QRadioButton* m_Scale = nullptr;
+    QRadioButton* m_Fit = nullptr;
+    QRadioButton* m_Fill = nullptr;
     QRadioButton* m_Default = nullptr;
     QCheckBox* m_DefaultColor = nullptr;
     CColorSwatch* m_Swatch = nullptr;

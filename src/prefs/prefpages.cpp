@@ -246,7 +246,12 @@ void CPropPageAppearance::OnInitDialog()
                  "Sca&le images smaller than ½ of screen height or width", "scaleSmallButton");
     m_ScaleButtons[3] = AddRadio(m_ScaleGroup, scaleLayout, "Scale &proportional images only",
                                  "scaleProportionalButton");
-    m_ScaleButtons[(m_Scale >= 0 && m_Scale <= 3) ? m_Scale : 0]->setChecked(true);
+    // Both keep each picture's shape.
+    m_ScaleButtons[4] =
+        AddRadio(m_ScaleGroup, scaleLayout, "&Fit all images to the screen", "scaleFitButton");
+    m_ScaleButtons[5] =
+        AddRadio(m_ScaleGroup, scaleLayout, "Fill the scr&een with all images", "scaleFillButton");
+    m_ScaleButtons[(m_Scale >= 0 && m_Scale < kScaleChoices) ? m_Scale : 0]->setChecked(true);
     // Every desktop here can stretch a picture, so scaling is always offered.
     layout->addWidget(m_ScaleGroup);
     layout->addStretch(1);
@@ -265,7 +270,7 @@ void CPropPageAppearance::OnOK()
 {
     m_TileSmall = m_TileSmallBox->isChecked() ? 1 : 0;
     m_Scale = 0;
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i < kScaleChoices; ++i)
         if (m_ScaleButtons[i]->isChecked()) {
             m_Scale = i;
             break;

@@ -97,7 +97,9 @@ private:
     CColorSwatch* m_Swatch = nullptr;
     QCheckBox* m_TileSmallBox = nullptr;
     QGroupBox* m_ScaleGroup = nullptr;
-    QRadioButton* m_ScaleButtons[4]{};
+    // The Scale values 0 to 5.
+    static constexpr int kScaleChoices = 6;
+    QRadioButton* m_ScaleButtons[kScaleChoices]{};
 };
 
 // "JPEG": the conversion mode.

@@ -407,7 +407,7 @@ TEST_F(X11RootTest, PalettePicturesShowAsTheirTrueColourTwin)
         {413, 301, 8, 256, 256, true, 1, true},
         {61, 45, 4, 12, 16, false, 2, false},
     };
-    const int layouts[] = {0, 1, 3}; // centre, tile, stretch
+    const int layouts[] = {0, 1, 3, 4, 5}; // centre, tile, stretch, fit, fill
     const std::string indexedPath = m_Home.path() + "/indexed.bmp";
     const std::string twinPath = m_Home.path() + "/twin.bmp";
     for (const IndexedBmp& b : pictures) {
@@ -430,7 +430,10 @@ TEST_F(X11RootTest, PalettePicturesShowAsTheirTrueColourTwin)
             platform::DesktopPicture picture;
             picture.path = indexedPath;
             picture.tile = layout == 1;
-            picture.style = layout == 3 ? 2 : 0;
+            picture.style = layout == 3   ? platform::kStyleStretch
+                            : layout == 4 ? platform::kStyleFit
+                            : layout == 5 ? platform::kStyleFill
+                                          : platform::kStyleCentre;
             picture.color = 0x00ff00ff;
             for (const char* how : {"file", "memory", "shared memory"}) {
                 SCOPED_TRACE(how);
@@ -656,6 +659,37 @@ TEST_F(X11RootTest, EachMonitorGetsItsOwnLayout)
         ExpectNear(px, x0 + w * 3 / 4, 60, kGreen, 0);
         ExpectNear(px, x0 + w / 4, 180, kBlue, 0);
         ExpectNear(px, x0 + w * 3 / 4, 180, kYellow, 0);
+    }
+
+    // Fitted: as wide as each monitor, 40 x 30 keeping its shape, on the
+    // colour above and below.
+    ASSERT_TRUE(ApplyEntry(Entry("quad.png", kImageTypePng, 4, 0x00ff00ff), 0, 0, 0).changed);
+    px = RootPixels();
+    for (auto [x0, w] : {std::pair{0, left}, {left, kScreenW - left}}) {
+        const int h = (30 * w + 20) / 40, top = (kScreenH - h) / 2;
+        SCOPED_TRACE(testing::Message() << "fitted " << w << "x" << h << " at " << x0);
+        ExpectNear(px, x0, top + 2, kRed, 0);
+        ExpectNear(px, x0 + w - 1, top + 2, kGreen, 0);
+        ExpectNear(px, x0, top + h - 1, kBlue, 0);
+        ExpectNear(px, x0 + w - 1, top + h - 1, kYellow, 0);
+        for (int y : {0, top - 1, top + h, kScreenH - 1})
+            ExpectNear(px, x0 + w / 2, y, kMagenta, 0);
+    }
+
+    // Filled: as high as each monitor, its sides cut off equally, so the
+    // colour edge down the middle stays in each monitor's middle.
+    ASSERT_TRUE(ApplyEntry(Entry("quad.png", kImageTypePng, 5, 0x00ff00ff), 0, 0, 0).changed);
+    px = RootPixels();
+    for (auto [x0, w] : {std::pair{0, left}, {left, kScreenW - left}}) {
+        SCOPED_TRACE(testing::Message() << "filled at " << x0);
+        for (int y : {0, 100}) {
+            ExpectNear(px, x0, y, kRed, 0);
+            ExpectNear(px, x0 + w / 2 - 10, y, kRed, 0);
+            ExpectNear(px, x0 + w / 2 + 10, y, kGreen, 0);
+            ExpectNear(px, x0 + w - 1, y, kGreen, 0);
+        }
+        ExpectNear(px, x0, kScreenH - 1, kBlue, 0);
+        ExpectNear(px, x0 + w - 1, kScreenH - 1, kYellow, 0);
     }
 }
 

@@ -46,6 +46,44 @@ TEST(ComposedPicture, CentredOnItsColourInEveryMonitor)
     EXPECT_EQ(ReadBmpFile(out)->argb, (std::vector<uint32_t>{R}));
 }
 
+// Fitted and filled within each monitor, as the root window scales them: a
+// 4 x 2 picture, red then green, on a 2 x 2 monitor beside a 2 x 1 one that
+// sits lower. The centred and the laid-out composition both scale them.
+TEST(ComposedPicture, FittedOrFilledInEveryMonitor)
+{
+    testenv::TempDir dir;
+    const std::string path = dir.file("wide.bmp");
+    ASSERT_TRUE(testenv::WriteFile(path, testenv::Bmp24(4, 2, [](int x, int) -> uint32_t {
+                                       return x < 2 ? 0xff0000 : 0x00ff00;
+                                   })));
+    const std::string out = dir.file("out.bmp");
+    const std::vector<platform::MonitorRect> monitors = {{0, 0, 2, 2}, {2, 1, 2, 1}};
+    using Compose =
+        bool (*)(const platform::DesktopPicture&, const std::vector<platform::MonitorRect>&,
+                 const std::string&, std::string*);
+    for (const Compose compose :
+         {Compose(platform::ComposeCentred), Compose(platform::ComposeLaidOut)}) {
+        SCOPED_TRACE(compose == Compose(platform::ComposeCentred) ? "centred" : "laid out");
+        // Fitted: half as high as the square monitor, its extra row of
+        // colour below; the other monitor has the picture's shape.
+        ASSERT_TRUE(
+            compose({path, false, platform::kStyleFit, 0x00ff0000}, monitors, out, nullptr));
+        std::optional<BmpPixels> got = ReadBmpFile(out);
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->width, 4);
+        ASSERT_EQ(got->height, 2);
+        EXPECT_EQ(got->argb, (std::vector<uint32_t>{R, G, B, B, //
+                                                    B, B, R, G}));
+        // Filled: the square monitor shows the middle two columns.
+        ASSERT_TRUE(
+            compose({path, false, platform::kStyleFill, 0x00ff0000}, monitors, out, nullptr));
+        got = ReadBmpFile(out);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->argb, (std::vector<uint32_t>{R, G, B, B, //
+                                                    R, G, R, G}));
+    }
+}
+
 TEST(ComposedPicture, TiledFromEachMonitorsCornerAndStretchedOverEachMonitor)
 {
     testenv::TempDir dir;

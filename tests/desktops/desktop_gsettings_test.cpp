@@ -90,16 +90,21 @@ TEST_F(GSettingsDesktop, GnomeWritesUriModeAndColour)
                                         c, c, r, g, c, c, c, c, c, c, c, c};
     const std::vector<uint32_t> tiled{w, w, w, w, w, w, r, g, r, g, r, g,
                                       w, w, w, w, w, w, r, g, r, g, r, g};
+    // Fitted, it is black around the picture too: laid out, it grows to
+    // 4 x 4 between columns of the colour, its inside blended (0: any
+    // value). Filled, nothing of the colour shows, so zoom needs no laying
+    // out.
+    const std::vector<uint32_t> fitted{c, w, w, w, w, c, c, 0, 0, 0, 0, c,
+                                       c, 0, 0, 0, 0, c, c, r, 0, 0, g, c};
     struct Case {
         bool tile;
         int style;
         const char* options;
         const std::vector<uint32_t>* composed; // null: shown by its own name
-    } cases[] = {{true, 0, "centered", &tiled},
-                 {false, 0, "centered", &centred},
-                 {false, 2, "stretched", nullptr},
-                 {true, 2, "centered", &tiled},
-                 {false, 1, "centered", &centred}};
+    } cases[] = {{true, 0, "centered", &tiled},    {false, 0, "centered", &centred},
+                 {false, 2, "stretched", nullptr}, {true, 2, "centered", &tiled},
+                 {false, 1, "centered", &centred}, {false, 6, "centered", &fitted},
+                 {false, 10, "zoom", nullptr},     {true, 6, "centered", &tiled}};
     for (const Case& k : cases) {
         std::string error;
         ASSERT_TRUE(gnome->Show({path, k.tile, k.style, 0x00ff8001}, &error)) << error;
@@ -116,7 +121,11 @@ TEST_F(GSettingsDesktop, GnomeWritesUriModeAndColour)
         ASSERT_TRUE(laid);
         ASSERT_EQ(laid->width, 6);
         ASSERT_EQ(laid->height, 4);
-        EXPECT_EQ(laid->argb, *k.composed) << "tile " << k.tile << " style " << k.style;
+        std::vector<uint32_t> got = laid->argb;
+        for (size_t i = 0; i < got.size() && i < k.composed->size(); ++i)
+            if ((*k.composed)[i] == 0)
+                got[i] = 0;
+        EXPECT_EQ(got, *k.composed) << "tile " << k.tile << " style " << k.style;
     }
     platform::SetScreenSizeOverride({0, 0});
     // 0x00BBGGRR: red is the low byte.
@@ -159,7 +168,19 @@ TEST_F(GSettingsDesktop, CinnamonWithoutDarkKeyAndMateWithPlainPath)
     EXPECT_EQ(Get("org.cinnamon.desktop.background", "picture-options"), "wallpaper");
     EXPECT_EQ(Get("org.cinnamon.desktop.background", "primary-color"), "#800000");
 
+    // These paint their colour around a fitted picture themselves.
+    for (const auto& [style, option] : {std::pair{6, "scaled"}, {10, "zoom"}}) {
+        ASSERT_TRUE(cinnamon->Show({path, false, style, 0x00000080}, &error)) << error;
+        EXPECT_EQ(Get("org.cinnamon.desktop.background", "picture-uri"), "file://" + path);
+        EXPECT_EQ(Get("org.cinnamon.desktop.background", "picture-options"), option);
+    }
+
     auto mate = platform::CreateMateBackend();
+    for (const auto& [style, option] : {std::pair{6, "scaled"}, {10, "zoom"}}) {
+        ASSERT_TRUE(mate->Show({path, false, style, 0x00ff0000}, &error)) << error;
+        EXPECT_EQ(Get("org.mate.background", "picture-filename"), path);
+        EXPECT_EQ(Get("org.mate.background", "picture-options"), option);
+    }
     ASSERT_TRUE(mate->Show({path, false, 2, 0x00ff0000}, &error)) << error;
     EXPECT_EQ(Get("org.mate.background", "picture-filename"), path);
     EXPECT_EQ(Get("org.mate.background", "picture-options"), "stretched");

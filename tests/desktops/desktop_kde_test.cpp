@@ -168,7 +168,8 @@ TEST_F(KdeDesktop, ScriptSetsEveryDesktop)
         bool tile;
         int style;
         const char* fill;
-    } cases[] = {{true, 0, "3"}, {false, 0, "6"}, {true, 2, "3"}};
+    } cases[] = {{true, 0, "3"},  {false, 0, "6"},  {true, 2, "3"},
+                 {false, 6, "1"}, {false, 10, "2"}, {true, 6, "3"}};
     for (const Case& c : cases) {
         ASSERT_TRUE(m_Backend->Show({path, c.tile, c.style, 0}, &error)) << error;
         EXPECT_TRUE(shell.Scripts().last().contains(QString("d.writeConfig(\"FillMode\", ") +

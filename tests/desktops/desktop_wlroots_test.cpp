@@ -115,7 +115,8 @@ TEST_F(Wlroots, SwaymsgGetsOneArgumentPerWord)
         bool tile;
         int style;
         const char* mode;
-    } cases[] = {{true, 0, "tile"}, {false, 0, "center"}, {false, 2, "stretch"}};
+    } cases[] = {{true, 0, "tile"},   {false, 0, "center"}, {false, 6, "fit"},
+                 {false, 10, "fill"}, {true, 10, "tile"},   {false, 2, "stretch"}};
     for (const Case& c : cases) {
         std::string error;
         ASSERT_TRUE(sway->Show({path, c.tile, c.style, 0x00ff8001}, &error)) << error;
@@ -215,13 +216,21 @@ TEST_F(Wlroots, SwaybgIsReplacedNotStacked)
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0], (Args{"swaybg", "-i", path, "-m", "tile", "-c", "#0180ff"}));
     EXPECT_EQ(Swaybgs().size(), 1u);
+    // swaybg's own names for the two that keep the picture's shape.
+    for (const auto& [style, mode] : {std::pair{6, "fit"}, {10, "fill"}}) {
+        const size_t before = Calls().size();
+        ASSERT_TRUE(wlroots->Show({path, false, style, 0x00ff8001}, &error)) << error;
+        WaitForCalls(before + 1);
+        ASSERT_EQ(Calls().size(), before + 1);
+        EXPECT_EQ(Calls().back(), (Args{"swaybg", "-i", path, "-m", mode, "-c", "#0180ff"}));
+    }
 
     // A later run of the program (a new back end) ends the one before.
     wlroots = platform::CreateWlrootsBackend();
     ASSERT_TRUE(wlroots->Show({"", false, 0, 0x00ff0000}, &error)) << error;
-    WaitForCalls(2);
-    ASSERT_EQ(Calls().size(), 2u);
-    EXPECT_EQ(Calls()[1], (Args{"swaybg", "-m", "solid_color", "-c", "#0000ff"}));
+    WaitForCalls(4);
+    ASSERT_EQ(Calls().size(), 4u);
+    EXPECT_EQ(Calls()[3], (Args{"swaybg", "-m", "solid_color", "-c", "#0000ff"}));
     for (int i = 0; i < 200 && Swaybgs().size() > 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Swaybgs().size(), 1u);

@@ -260,7 +260,8 @@ TEST_F(XfceDesktop, WritesEveryMonitorAndWorkspaceItKnows)
         bool tile;
         int style;
         int imageStyle;
-    } cases[] = {{false, 2, 3}, {true, 0, 2}, {false, 0, 1}, {true, 2, 2}};
+    } cases[] = {{false, 2, 3}, {true, 0, 2},   {false, 0, 1}, {true, 2, 2},
+                 {false, 6, 4}, {false, 10, 5}, {true, 10, 2}};
     for (const Case& c : cases) {
         std::string error;
         ASSERT_TRUE(m_Backend->Show({path, c.tile, c.style, 0x00ff8000}, &error)) << error;

@@ -179,6 +179,15 @@ protected:
         platform::SetActiveDesktop(nullptr);
         SetCurrentWallpaperSource("");
         SetJpegQuantize(0);
+        // xfdesktop 4.18 ends (its picture loader freed twice) when a new
+        // picture arrives while it still loads its first one: it starts
+        // with no picture. Its monitor on this server is "screen".
+        if (std::string(GetParam().program) == "xfdesktop") {
+            ASSERT_EQ(testenv::RunCommand({"xfconf-query", "-c", "xfce4-desktop", "-p",
+                                           "/backdrop/screen0/monitorscreen/workspace0/image-style",
+                                           "-n", "-t", "int", "-s", "0"}),
+                      0);
+        }
         // The test's own Qt runs offscreen; the desktop must not.
         m_Argv = {"env", "QT_QPA_PLATFORM=xcb", GetParam().program};
         m_Argv.insert(m_Argv.end(), GetParam().args.begin(), GetParam().args.end());
@@ -209,10 +218,11 @@ protected:
         platform::SetScreenSizeOverride({0, 0});
     }
 
-    void Apply(int tileMode)
+    void Apply(int tileMode) { Apply(tileMode, m_Picture); }
+    void Apply(int tileMode, const std::string& picture)
     {
         CWallpaperEntry e;
-        e.m_Path = m_Picture;
+        e.m_Path = picture;
         e.m_ImageType = 1;
         e.m_Width = 40;
         e.m_Height = 30;
@@ -252,6 +262,28 @@ TEST_P(RealDesktop, ShowsEachModeWhereTheRootWouldBeHidden)
     ExpectScreen({{205, 205, kRed}, {235, 205, kGreen}, {285, 215, kRed}, {315, 215, kGreen}});
     Apply(3); // stretched over the screen
     ExpectScreen({{80, 200, kRed}, {240, 200, kGreen}, {300, 230, kGreen}});
+}
+
+// A picture twice as wide as high, red and green with its last eighth
+// white, on the 4:3 screen: fitted it is 320 x 160 on blue, filled 480 x 240
+// with its sides (the white too) cut off. The spots keep clear of the icons
+// at the top left.
+TEST_P(RealDesktop, FitsAndFillsKeepingTheShape)
+{
+    const std::string wide = m_Home.path() + "/wide.bmp";
+    ASSERT_TRUE(testenv::WriteFile(wide, testenv::Bmp24(40, 20, [](int x, int) -> uint32_t {
+                                       return x >= 35 ? 0xffffff : x < 20 ? 0xff0000 : 0x00ff00;
+                                   })));
+    Apply(4, wide);
+    ExpectScreen({{160, 20, kBlue},
+                  {200, 225, kBlue},
+                  {140, 190, kRed},
+                  {220, 120, kGreen},
+                  {305, 120, 0xffffff},
+                  {300, 45, 0xffffff},
+                  {300, 190, 0xffffff}});
+    Apply(5, wide);
+    ExpectScreen({{100, 220, kRed}, {140, 230, kRed}, {220, 100, kGreen}, {310, 230, kGreen}});
 }
 
 // A settings file without the colours key (from an earlier version, or

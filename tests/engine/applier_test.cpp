@@ -21,7 +21,8 @@ TEST_F(ApplierTest, TileValuesFollowTheSystemVersion)
     const Case cases[] = {
         {400, 0, "0", "0"},     {400, 1, "1", "1"},     {400, 2, "0", "0"},
         {400, 3, "0", "2"},     {351, 0, "0", nullptr}, {351, 1, "1", nullptr},
-        {351, 2, "1", nullptr}, {351, 3, "1", nullptr},
+        {351, 2, "1", nullptr}, {351, 3, "1", nullptr}, {400, 4, "0", "6"},
+        {400, 5, "0", "10"},    {351, 4, "1", nullptr}, {351, 5, "1", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "version " << c.version << " mode " << c.mode);
@@ -51,6 +52,15 @@ TEST_F(ApplierTest, ShowsThePathWithTheStoredValues)
     EXPECT_EQ(Value(HKEY_CURRENT_USER, kDesktop, "Wallpaper"), "/pictures/a.bmp");
     EXPECT_EQ(ReadDesktopWallpaper(), "/pictures/a.bmp");
     EXPECT_FALSE(IsApplyingWallpaper());
+
+    // Fitted and filled reach the desktop as their styles.
+    for (const auto& [mode, style] :
+         {std::pair{4, platform::kStyleFit}, {5, platform::kStyleFill}}) {
+        SetDesktopWallpaper("/pictures/a.bmp", mode, 0, 0);
+        EXPECT_FALSE(log->shown.back().picture.tile);
+        EXPECT_EQ(log->shown.back().picture.style, style);
+    }
+    log->shown.resize(1);
 
     // Clearing the wallpaper hands the desktop an empty path.
     SetDesktopWallpaper("", 1, 0, 0);

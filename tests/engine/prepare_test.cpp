@@ -39,6 +39,18 @@ TEST(ResolveTileModeTest, DefaultEntriesFollowTheSettings)
         {2, 512, 2000, 1, 0, 1},  // width exactly half the screen
         {2, 513, 385, 1, 0, 2},   // just over half in both
         {2, 800, 700, 0, 7, 3},   // unknown scale values stretch
+        {2, 800, 700, 0, 4, 4},   // Scale 4 fits every Default entry
+        {2, 300, 200, 0, 4, 4},   // small ones too
+        {2, 1600, 1200, 1, 4, 4}, // not small: fitted with TileSmall on
+        {2, 300, 200, 1, 4, 1},   // small: TileSmall decides first
+        {2, 800, 700, 0, 5, 5},   // Scale 5 fills
+        {2, -1, -1, 0, 5, 5},     // unknown size filled
+        {2, 300, 200, 1, 5, 1},   // small: tiled first
+        {2, 800, 700, 0, 6, 3},   // past the two, stretched as before
+        {0, 800, 700, 0, 4, 0},
+        {3, 800, 700, 0, 5, 3},
+        {4, 300, 200, 1, 0, 4},
+        {5, 100, 100, 1, 1, 5},   // their own modes win
         {2, 300, 200, 0, 2, 3},   // small: stretched
         {2, 400, 700, 0, 2, 3},   // narrow: stretched
         {2, 800, 700, 0, 2, 2},   // not small: centred
@@ -55,6 +67,8 @@ TEST(ResolveTileModeTest, DefaultEntriesFollowTheSettings)
         {2, 1000, -700, 0, 2, 2},
         {2, 400, -700, 0, 2, 3},
         {2, 1000, INT_MIN, 1, 3, 2},
+        {2, 300, -200, 1, 4, 1}, // small: tiled before it is fitted
+        {2, 1000, -700, 1, 5, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.tileMode << " " << c.width << "x" << c.height

@@ -134,6 +134,32 @@ TEST(ListFile, OldFormatReadWhollyAndWrittenBackNew)
               "800 600 1440000 24 2 255 1 2 0 /images/two.jpg\r\n");
 }
 
+// Fitted and filled entries, and the modes of the older lists around them,
+// read and write back exactly as they stand; so does a mode past them.
+TEST(ListFile, EveryTileModeSurvivesARoundTrip)
+{
+    testenv::TempDir dir;
+    const std::string text = "@Version=1.1\r\n"
+                             "6000 4000 72000000 24 4 16711680 0 2 0 /photos/fit.jpg\r\n"
+                             "6000 4000 72000000 24 5 0 1 2 1 /photos/fill.jpg\r\n"
+                             "640 480 308278 8 0 0 1 1 0 /images/centre.bmp\r\n"
+                             "640 480 308278 8 1 0 1 1 0 /images/tile.bmp\r\n"
+                             "640 480 308278 8 2 0 1 1 0 /images/default.bmp\r\n"
+                             "640 480 308278 8 3 0 1 1 0 /images/stretch.bmp\r\n"
+                             "640 480 308278 8 9 0 1 1 0 /images/later.bmp\r\n";
+    ASSERT_TRUE(testenv::WriteFile(dir.file("modes.wpr"), text));
+    CWallpaperList list;
+    ASSERT_EQ(ReadListFile(list, dir.file("modes.wpr"), true), ListReadResult::Read);
+    ASSERT_EQ(list.GetCount(), 7);
+    const int modes[] = {kTileFit, kTileFill, 0, 1, 2, 3, 9};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(list.GetAt(i).m_TileMode, modes[i]) << i;
+    EXPECT_EQ(list.GetAt(0).m_BkColor, 0x00ff0000u);
+    list.m_FileName = dir.file("again.wpr");
+    ASSERT_TRUE(WriteListFile(list));
+    EXPECT_EQ(testenv::ReadFile(dir.file("again.wpr")), text);
+}
+
 // Lists of a few megabytes are parsed in pieces on several threads: every
 // line still counts, in file order, and a version line further down still
 // changes how the lines after it read, as it does in a short list.

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -111,21 +112,20 @@ protected:
         unsetenv("TAVREL32_DESKTOP");
     }
 
-    // The root window's pixel at the bottom-right corner, where no window
-    // of the program lies; 0xRRGGBB.
-    uint32_t CornerPixel()
+    // The root window's pixel at x, y; 0xRRGGBB.
+    uint32_t RootPixel(int x, int y)
     {
-        xcb_get_image_reply_t* reply =
-            xcb_get_image_reply(m_Conn,
-                                xcb_get_image(m_Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_Root,
-                                              kScreenW - 2, kScreenH - 2, 1, 1, ~0u),
-                                nullptr);
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            m_Conn, xcb_get_image(m_Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_Root, x, y, 1, 1, ~0u),
+            nullptr);
         uint32_t pixel = 0xdeadbeef;
         if (reply && xcb_get_image_data_length(reply) >= 4)
             std::memcpy(&pixel, xcb_get_image_data(reply), 4), pixel &= 0xffffff;
         std::free(reply);
         return pixel;
     }
+    // At the bottom-right corner, where no window of the program lies.
+    uint32_t CornerPixel() { return RootPixel(kScreenW - 2, kScreenH - 2); }
 
     // Waits until the corner shows another colour than `from`.
     uint32_t NextColour(uint32_t from, std::chrono::milliseconds limit)
@@ -206,6 +206,53 @@ TEST_F(ProgramOnX11, ChangesByItselfThenTwiceWithChangeAndExit)
     std::string dataFile;
     EXPECT_TRUE(key.ReadString("DataFile", dataFile));
     EXPECT_EQ(dataFile, listPath);
+}
+
+// A picture twice as wide as high on the 4:3 screen, made the wallpaper by
+// /N as fitted and as filled: left half red, right half green, its first
+// eighth white, on blue.
+TEST_F(ProgramOnX11, SlashNFitsAndFillsKeepingTheShape)
+{
+    const std::string picture = m_Home.path() + "/wide.bmp";
+    ASSERT_TRUE(testenv::WriteFile(picture, testenv::Bmp24(64, 32, [](int x, int) -> uint32_t {
+                                       return x < 8 ? 0xffffff : x < 32 ? 0xff0000 : 0x00ff00;
+                                   })));
+    const uint32_t white = 0xffffff, red = 0xff0000, green = 0x00ff00, blue = 0x0000ff;
+    const struct {
+        int mode;
+        std::vector<std::tuple<int, int, uint32_t>> spots;
+    } cases[] = {
+        // 1024 x 512 from row 128: blue above and below, the white eighth
+        // 128 wide at the left.
+        {4,
+         {{500, 20, blue},
+          {500, 127, blue},
+          {60, 130, white},
+          {200, 300, red},
+          {500, 637, red},
+          {600, 300, green},
+          {1023, 637, green},
+          {500, 640, blue},
+          {1020, 760, blue}}},
+        // 1536 x 768 from column -256: the white eighth (192 wide) is cut
+        // off, the halves meet in the middle, nothing of the blue shows.
+        {5, {{0, 0, red}, {60, 400, red}, {480, 767, red}, {544, 0, green}, {1023, 767, green}}},
+    };
+    const std::string listPath = m_Home.path() + "/wide.wpr";
+    Store("ExitConfirmation", 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        // width height size bpp mode colour (blue) own-colour BMP shown path
+        ASSERT_TRUE(testenv::WriteFile(listPath, "@Version=1.1\r\n64 32 6198 24 " +
+                                                     std::to_string(c.mode) + " 16711680 0 1 0 " +
+                                                     picture + "\r\n"));
+        Program once({m_Program, "/N", listPath});
+        ASSERT_TRUE(once.Wait(20s)) << "the program did not exit";
+        ASSERT_TRUE(WIFEXITED(once.Status()));
+        EXPECT_EQ(WEXITSTATUS(once.Status()), 0);
+        for (const auto& [x, y, rgb] : c.spots)
+            EXPECT_EQ(RootPixel(x, y), rgb) << "at " << x << "," << y;
+    }
 }
 
 // A failed change still moves the rotation on: three /N runs over red, a

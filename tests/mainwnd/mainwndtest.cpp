@@ -5,6 +5,8 @@
 #include "listui/wallpaperlistbox.h"
 #include "platform/registry.h"
 
+#include <QAbstractButton>
+#include <QGroupBox>
 #include <QLabel>
 #include <QTest>
 
@@ -97,4 +99,26 @@ void MainWindowTest::Select(const std::vector<int>& rows)
 QString MainWindowTest::TimeLeftText() const
 {
     return Child<QLabel>("timeLeftLabel")->text();
+}
+
+std::vector<char> Mnemonics(const QWidget* page)
+{
+    QStringList texts;
+    for (const QAbstractButton* b : page->findChildren<QAbstractButton*>())
+        texts << b->text();
+    for (const QGroupBox* g : page->findChildren<QGroupBox*>())
+        texts << g->title();
+    std::vector<char> out;
+    for (const QString& text : texts) {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != QLatin1Char('&'))
+                continue;
+            if (text[i + 1] != QLatin1Char('&')) {
+                out.push_back(text[i + 1].toLower().toLatin1());
+                break;
+            }
+            ++i;
+        }
+    }
+    return out;
 }

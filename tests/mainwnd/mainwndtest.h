@@ -23,6 +23,10 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
+// The mnemonic letters (lower case) of the buttons and group boxes on a
+// page, one per control that has one, in the order found.
+std::vector<char> Mnemonics(const QWidget* page);
+
 class MainWindowTest : public ::testing::Test {
 protected:
     MainWindowTest();

@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
+
 using testenv::ModalAnswerer;
 
 namespace {
@@ -172,6 +174,38 @@ TEST(PreferencesPages, StoredValuesOutsideTheChoicesShowAsTheirDefaultChoice)
     Find<QRadioButton>(&jpeg, "jpegGrayscaleButton")->click();
     jpeg.OnOK();
     EXPECT_EQ(jpeg.m_JpegQuantize, 1);
+}
+
+// Fit and Fill follow the four choices as Scale 4 and 5, each shown for its
+// value and read back from its button, with mnemonics of their own.
+TEST(PreferencesPages, FitAndFillAreScaleValuesFourAndFive)
+{
+    const char* buttons[] = {"scaleNoneButton",         "scaleAllButton", "scaleSmallButton",
+                             "scaleProportionalButton", "scaleFitButton", "scaleFillButton"};
+    for (int scale = 0; scale < 6; ++scale) {
+        SCOPED_TRACE(scale);
+        CPropPageAppearance desktop;
+        desktop.m_Scale = scale;
+        desktop.EnsureCreated();
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(Find<QRadioButton>(&desktop, buttons[i])->isChecked(), i == scale);
+        desktop.OnOK();
+        EXPECT_EQ(desktop.m_Scale, scale);
+        Find<QRadioButton>(&desktop, buttons[5 - scale])->click();
+        desktop.OnOK();
+        EXPECT_EQ(desktop.m_Scale, 5 - scale);
+    }
+    CPropPageAppearance desktop;
+    desktop.EnsureCreated();
+    EXPECT_EQ(Find<QRadioButton>(&desktop, "scaleFitButton")->text(),
+              QStringLiteral("&Fit all images to the screen"));
+    EXPECT_EQ(Find<QRadioButton>(&desktop, "scaleFillButton")->text(),
+              QStringLiteral("Fill the scr&een with all images"));
+    std::vector<char> letters = Mnemonics(&desktop);
+    EXPECT_EQ(letters.size(), 9u); // Change, tiling, the group and its six
+    std::sort(letters.begin(), letters.end());
+    EXPECT_EQ(std::adjacent_find(letters.begin(), letters.end()), letters.end())
+        << std::string(letters.begin(), letters.end());
 }
 
 TEST(PreferencesPages, SwatchTextIsBlackOnlyAboveAnAverageOf127)

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -258,6 +259,39 @@ TEST_F(ThumbnailTest, AnUnreadablePictureShowsTheRedBox)
     EXPECT_EQ(name->cursorPosition(), 0);
 }
 
+// Fit and Fill beside the four modes: each mode shows its button and reads
+// back from it, and no two controls of the page share a mnemonic.
+TEST(PropertiesOptions, FitAndFillAreModesFourAndFive)
+{
+    const char* buttons[] = {"neverTileButton",     "alwaysTileButton", "defaultTileButton",
+                             "scaleToScreenButton", "fitButton",        "fillButton"};
+    for (int mode = 0; mode < 6; ++mode) {
+        SCOPED_TRACE(mode);
+        CPropPageBmpOptions page;
+        page.m_TileMode = mode;
+        page.EnsureCreated();
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(page.findChild<QRadioButton*>(QString::fromLatin1(buttons[i]))->isChecked(),
+                      i == mode);
+        page.OnOK();
+        EXPECT_EQ(page.m_TileMode, mode);
+        page.findChild<QRadioButton*>(QString::fromLatin1(buttons[5 - mode]))->click();
+        page.OnOK();
+        EXPECT_EQ(page.m_TileMode, 5 - mode);
+    }
+    CPropPageBmpOptions page;
+    page.EnsureCreated();
+    EXPECT_EQ(page.findChild<QRadioButton*>(QStringLiteral("fitButton"))->text(),
+              QStringLiteral("F&it"));
+    EXPECT_EQ(page.findChild<QRadioButton*>(QStringLiteral("fillButton"))->text(),
+              QStringLiteral("Fi&ll"));
+    std::vector<char> letters = Mnemonics(&page);
+    EXPECT_EQ(letters.size(), 10u);
+    std::sort(letters.begin(), letters.end());
+    EXPECT_EQ(std::adjacent_find(letters.begin(), letters.end()), letters.end())
+        << std::string(letters.begin(), letters.end());
+}
+
 // ---- the command ----
 
 class PropertiesCommand : public MainWindowTest {
@@ -295,6 +329,21 @@ TEST_F(PropertiesCommand, OkWithoutTheOptionsTabKeepsTheEntry)
     EXPECT_EQ(Entry().m_BkColor, 0x112233u);
     EXPECT_EQ(Entry().m_UseDefaultBkColor, 0);
     EXPECT_EQ(dlg->List().m_Modified, 1);
+}
+
+TEST_F(PropertiesCommand, FillChosenOnTheOptionsPageIsTheEntrysMode)
+{
+    ModalAnswerer answers;
+    answers.Then([](QWidget* w) {
+        auto* sheet = qobject_cast<CPropertySheet*>(w);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        sheet->findChild<QRadioButton*>(QStringLiteral("fillButton"))->click();
+        sheet->accept();
+    });
+    dlg->OnCommand(cmd::Properties);
+    EXPECT_EQ(answers.Pending(), 0u);
+    EXPECT_EQ(Entry().m_TileMode, kTileFill);
 }
 
 TEST_F(PropertiesCommand, CancelStillMarksTheListModified)
