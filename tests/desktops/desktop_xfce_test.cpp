@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -124,7 +125,8 @@ public:
     }
 
     // Everything announced since the last call. A marker property is set
-    // and waited for: xfconfd's signals arrive in the order it sent them.
+    // and waited for, then the bus is let settle: under load xfconfd has
+    // been seen to announce a change after the marker set later.
     std::vector<std::pair<QString, QVariant>> Take()
     {
         const QString marker = QStringLiteral("/tavrel-test-marker");
@@ -133,16 +135,24 @@ public:
                                                           "org.xfce.Xfconf", "SetProperty");
         msg.setArguments({"xfce4-desktop", marker, QVariant::fromValue(QDBusVariant(n))});
         QDBusConnection::sessionBus().call(msg);
-        for (int waited = 0; waited < 5000; waited += 10) {
+        const auto isMarker = [&](const std::pair<QString, QVariant>& c) {
+            return c.first == marker;
+        };
+        bool seen = false;
+        size_t count = 0;
+        for (int waited = 0, quiet = 0; waited < 20000 && quiet < 150; waited += 10) {
             QCoreApplication::processEvents();
-            if (!m_Changes.empty() && m_Changes.back().first == marker &&
-                m_Changes.back().second == QVariant(n)) {
-                m_Changes.pop_back();
-                return std::exchange(m_Changes, {});
-            }
+            seen = seen || std::any_of(m_Changes.begin(), m_Changes.end(), [&](const auto& c) {
+                       return isMarker(c) && c.second == QVariant(n);
+                   });
+            quiet = seen && m_Changes.size() == count ? quiet + 10 : 0;
+            count = m_Changes.size();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ADD_FAILURE() << "xfconfd announced no change of the marker";
+        if (!seen)
+            ADD_FAILURE() << "xfconfd announced no change of the marker";
+        m_Changes.erase(std::remove_if(m_Changes.begin(), m_Changes.end(), isMarker),
+                        m_Changes.end());
         return std::exchange(m_Changes, {});
     }
 
