@@ -3,11 +3,13 @@
 # processes on the same private 1920x1080 Xvfb with openbox and the X11 root
 # desktop, interleaved by hyperfine. Also counts the shared libraries a /N
 # and a remote command load, which is most of a small picture's start-up.
-#   bench/wallpaper/small.sh BUILD_DIR [RUNS]
+#   bench/wallpaper/small.sh BUILD_DIR [RUNS [BASELINE_PROGRAM]]
+# A baseline program (another build's tavrel32) runs in the same rounds.
 # TAVREL32_BENCH_PHOTOS keeps the generated pictures between runs.
 set -eu
 build="$(cd "${1:?build folder}" && pwd)"
 runs="${2:-40}"
+base="${3:+$(realpath "$3")}"
 here="$(cd "$(dirname "$0")" && pwd)"
 command -v xwallpaper >/dev/null || { echo "xwallpaper is missing (apt-get install xwallpaper)" >&2; exit 1; }
 command -v hyperfine >/dev/null || { echo "hyperfine is missing (apt-get install hyperfine)" >&2; exit 1; }
@@ -31,11 +33,17 @@ done
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 lst="$work/one.wpr"
-"$prog" /N "$lst" 2>/dev/null || true
-echo "libraries loaded by /N: $(LD_DEBUG=libs "$prog" /N "$lst" 2>&1 | grep -c 'calling init:')"
-echo "libraries loaded by --next: $(LD_DEBUG=libs "$prog" --next 2>&1 | grep -c 'calling init:')"
+pic="$photos/small-1280x1024.jpg"
+printf '@Version=1.1\r\n1280 1024 %s 24 0 0 1 2 0 %s\r\n' "$(stat -c %s "$pic")" "$pic" >"$lst"
+"$prog" /N "$lst"
+for p in "$prog" $base; do
+    echo "$p: libraries loaded by /N: $(LD_DEBUG=libs "$p" /N "$lst" 2>&1 | grep -c 'calling init:')," \
+        "by --next: $(LD_DEBUG=libs "$p" --next 2>&1 | grep -c 'calling init:')"
+done
 
-printf '%-10s %-4s %-8s %12s %12s %7s\n' picture type layout xwallpaper "tavrel32 /N" ratio
+printf '%-10s %-4s %-8s %12s %12s %7s' picture type layout xwallpaper "tavrel32 /N" ratio
+[ -z "$base" ] || printf ' %12s %7s' baseline ratio
+echo
 for size in 1280x1024 1920x1080; do
     for ext in jpg bmp; do
         pic="$photos/small-$size.$ext"
@@ -48,12 +56,15 @@ for size in 1280x1024 1920x1080; do
             printf '@Version=1.1\r\n%s %s 24 %s 0 1 %s 0 %s\r\n' "${size/x/ }" \
                 "$(stat -c %s "$pic")" "$tile" "$typ" "$pic" >"$lst"
             hyperfine -N -w 3 -r "$runs" --export-json "$work/h.json" \
-                "xwallpaper $flag $xwpic" "$prog /N $lst" >/dev/null
+                "xwallpaper $flag $xwpic" "$prog /N $lst" ${base:+"$base /N $lst"} >/dev/null
             python3 - "$work/h.json" "$size" "$ext" "$lname" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
-xw, tv = (x["median"] * 1e3 for x in r)
-print(f"{sys.argv[2]:10} {sys.argv[3]:4} {sys.argv[4]:8} {xw:10.2f}ms {tv:10.2f}ms {tv / xw:6.2f}x")
+xw, tv, *base = (x["median"] * 1e3 for x in r)
+line = f"{sys.argv[2]:10} {sys.argv[3]:4} {sys.argv[4]:8} {xw:10.2f}ms {tv:10.2f}ms {tv / xw:6.2f}x"
+if base:
+    line += f" {base[0]:10.2f}ms {base[0] / xw:6.2f}x"
+print(line)
 PY
         done
     done
