@@ -9,6 +9,8 @@ set(TAVREL32_MAINTAINER "The Tavrel 32 developers <developers@tavrel32.example.o
 install(TARGETS tavrel32 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The window program, loaded by tavrel32 from its private library folder.
 install(TARGETS tavrel32_window LIBRARY DESTINATION ${TAVREL32_MODULE_INSTALL_DIR})
+# The desktops set over D-Bus or GIO, loaded by tavrel32 when one is chosen.
+install(TARGETS tavrel32_desktops LIBRARY DESTINATION ${TAVREL32_MODULE_INSTALL_DIR})
 
 # The files that carry the version get it from project(), so the program,
 # the manual, the software centre and the package never disagree.

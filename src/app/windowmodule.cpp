@@ -26,20 +26,20 @@ std::string ExecutableDir()
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-bool Load(std::string* error)
+} // namespace
+
+void* OpenModule(const char* file, const char* what, std::string* error)
 {
-    if (g_Module)
-        return true;
     const std::string dir = ExecutableDir();
     if (dir.empty()) {
         *error = std::string("cannot tell where the program is: ") + std::strerror(errno);
-        return false;
+        return nullptr;
     }
     // A build folder holds the module next to the program; an installed
     // tree in the private folder under its library folder.
     const std::vector<std::string> places = {
-        dir + "/" TAVREL32_WINDOW_MODULE,
-        dir + "/" TAVREL32_WINDOW_MODULE_DIR "/" TAVREL32_WINDOW_MODULE,
+        dir + "/" + file,
+        dir + "/" TAVREL32_WINDOW_MODULE_DIR "/" + file,
     };
     for (const std::string& path : places) {
         if (access(path.c_str(), F_OK) != 0)
@@ -49,17 +49,25 @@ bool Load(std::string* error)
         // Bound lazily, as a linked program is: binding the whole window
         // program up front costs every start ~4 ms, and the module is
         // linked with --no-undefined against the libraries it names.
-        g_Module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-        if (!g_Module) {
+        void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        if (!module) {
             const char* why = dlerror();
             *error = why ? why : "cannot load " + path;
-            return false;
         }
-        return true;
+        return module;
     }
-    *error = "the window module " TAVREL32_WINDOW_MODULE " is neither in " + dir + " nor in " +
+    *error = std::string(what) + " " + file + " is neither in " + dir + " nor in " +
              places[1].substr(0, places[1].rfind('/'));
-    return false;
+    return nullptr;
+}
+
+namespace {
+
+bool Load(std::string* error)
+{
+    if (!g_Module)
+        g_Module = OpenModule(TAVREL32_WINDOW_MODULE, "the window module", error);
+    return g_Module != nullptr;
 }
 
 } // namespace

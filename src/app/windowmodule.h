@@ -16,6 +16,10 @@ int Tavrel32WindowMain(int argc, char** argv);
 
 namespace windowmodule {
 
+// Loads the program's module `file` from where the window module is looked
+// for; null with the reason in *error (naming it as `what`) when it cannot.
+void* OpenModule(const char* file, const char* what, std::string* error);
+
 // The module's entry `name`, the module loaded on the first call; null with
 // the reason in *error when it cannot be loaded.
 void* Entry(const char* name, std::string* error);
