@@ -27,6 +27,7 @@ constexpr SettingDefault kDefaults[] = {
     {"Timeout", 1800, 1800, nullptr, nullptr},
     {"Seconds", 0, 0, nullptr, nullptr},
     {"InSequence", 1, 1, nullptr, nullptr},
+    {"PerMonitor", 0, 0, nullptr, nullptr},
     {"Suspended", 0, 0, nullptr, nullptr},
     {"ChangeAtStartup", 0, 0, nullptr, nullptr},
     {"StartMinimized", 1, 0, nullptr, nullptr},
@@ -139,6 +140,7 @@ void LoadSettings(AppSettings& s, const SettingsEnvironment& env)
     s.Timeout = first("Timeout");
     s.Seconds = first("Seconds");
     s.InSequence = first("InSequence");
+    s.PerMonitor = first("PerMonitor");
     s.Suspended = first("Suspended");
     s.ChangeAtStartup = first("ChangeAtStartup");
     s.StartMinimized = first("StartMinimized");
@@ -219,6 +221,7 @@ void LoadSettings(AppSettings& s, const SettingsEnvironment& env)
     // unchanged unless their Options page sets another.
     s.Timeout = std::max(s.Timeout, kMinTimeout);
     r.Int("InSequence", s.InSequence);
+    r.Int("PerMonitor", s.PerMonitor);
     // 9., 10.
     r.String("LastDir", s.LastDir);
     r.String("LastOpenDir", s.LastOpenDir);
@@ -289,6 +292,7 @@ bool SaveSettings(const AppSettings& s, const SaveExtras& extras, std::string* e
     dw("Seconds", s.Seconds);
     dw("Timeout", s.Timeout);
     dw("InSequence", s.InSequence);
+    dw("PerMonitor", s.PerMonitor);
     key.WriteString("LastDir", s.LastDir);
     key.WriteString("LastOpenDir", s.LastOpenDir);
     dw("TileSmall", s.TileSmall);

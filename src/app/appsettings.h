@@ -23,6 +23,8 @@ struct AppSettings {
     int Timeout = 1800; // at least kMinTimeout; the Preferences set up to kMaxTimeout
     int Seconds = 0;
     int InSequence = 1;
+    // 1: each monitor shows an entry of its own at every change.
+    int PerMonitor = 0;
     int Suspended = 0;
     int ChangeAtStartup = 0;
     int StartMinimized = 0;
@@ -88,7 +90,7 @@ void LoadSettings(AppSettings& s, const SettingsEnvironment& env);
 
 // What a save needs besides the settings record.
 struct SaveExtras {
-    std::string dataFile;            // the list's file name, empty for an unnamed list
+    std::string dataFile;                // the list's file name, empty for an unnamed list
     std::optional<WindowRect> windowPos; // the window's normal rectangle
 };
 

@@ -51,6 +51,7 @@ void CWallpaperDlg::OnPreferences()
     options->m_Timeout = s.Timeout;
     options->m_InSequence = s.InSequence;
     options->m_ChangeAtStartup = s.ChangeAtStartup;
+    options->m_PerMonitor = s.PerMonitor;
     sheet.AddPage(options);
 
     auto* desktop = new CPropPageAppearance;
@@ -103,6 +104,7 @@ void CWallpaperDlg::OnPreferences()
         s.ChangeAtStartup = options->m_ChangeAtStartup;
         s.Timeout = options->m_Timeout;
         s.InSequence = options->m_InSequence;
+        s.PerMonitor = options->m_PerMonitor;
         if (view->m_Autostart != autostart) {
             std::string error;
             if (!platform::SetAutostart(

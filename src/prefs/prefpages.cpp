@@ -171,6 +171,9 @@ void CPropPageWallpaperOpts::OnInitDialog()
 
     m_AtStartup = AddCheckBox(this, layout, "Change &wallpaper at startup", "changeAtStartupBox");
     m_AtStartup->setChecked(m_ChangeAtStartup != 0);
+    m_PerMonitorBox =
+        AddCheckBox(this, layout, "A different &picture on each monitor", "perMonitorBox");
+    m_PerMonitorBox->setChecked(m_PerMonitor != 0);
     layout->addStretch(1);
 }
 
@@ -206,6 +209,7 @@ void CPropPageWallpaperOpts::OnOK()
         m_Timeout = int(total);
     m_InSequence = m_Sequence->isChecked() ? 1 : 0;
     m_ChangeAtStartup = m_AtStartup->isChecked() ? 1 : 0;
+    m_PerMonitor = m_PerMonitorBox->isChecked() ? 1 : 0;
 }
 
 // ---- Desktop ----

@@ -60,6 +60,7 @@ public:
     int m_Timeout = 0;
     int m_InSequence = 0;
     int m_ChangeAtStartup = 0;
+    int m_PerMonitor = 0;
 
     bool OnKillActive() override;
     void OnOK() override;
@@ -74,6 +75,7 @@ private:
     QRadioButton* m_Random = nullptr;
     QRadioButton* m_Sequence = nullptr;
     QCheckBox* m_AtStartup = nullptr;
+    QCheckBox* m_PerMonitorBox = nullptr;
 };
 
 // "Desktop": the default background colour, tiling and scaling.

@@ -42,6 +42,7 @@ TEST_F(SettingsTest, FirstStartAndAKeyWithoutValuesDifferWhereTheColumnsDiffer)
     EXPECT_EQ(fresh.StartMinimized, 1);
     EXPECT_EQ(fresh.HideWhenMinimized, 1);
     EXPECT_EQ(fresh.Timeout, 1800);
+    EXPECT_EQ(fresh.PerMonitor, 0);
     EXPECT_EQ(fresh.FontFaceName, "MS Sans Serif");
     // The first start measures the screen as a missing value does: a
     // 24-bit desktop gets full colour, a 256-colour one the palette.
@@ -58,6 +59,7 @@ TEST_F(SettingsTest, FirstStartAndAKeyWithoutValuesDifferWhereTheColumnsDiffer)
     EXPECT_EQ(empty.StartMinimized, 0);
     EXPECT_EQ(empty.HideWhenMinimized, 0);
     EXPECT_EQ(empty.InSequence, 1);
+    EXPECT_EQ(empty.PerMonitor, 0);
     EXPECT_EQ(empty.NextHotKey, 88);
     EXPECT_EQ(empty.NextHotKeyMod, 6);
     // Missing on a 16-bit display gives full colour; on 256 colours, the palette.
@@ -154,6 +156,7 @@ TEST_F(SettingsTest, EverySavedValueComesBack)
     s.Timeout = 3723;
     s.Seconds = 17;
     s.InSequence = 0;
+    s.PerMonitor = 1;
     s.Suspended = 1;
     s.StartMinimized = 0;
     s.HideWhenMinimized = 0;
@@ -194,6 +197,7 @@ TEST_F(SettingsTest, EverySavedValueComesBack)
     EXPECT_EQ(r.Timeout, 3723);
     EXPECT_EQ(r.Seconds, 17);
     EXPECT_EQ(r.InSequence, 0);
+    EXPECT_EQ(r.PerMonitor, 1);
     EXPECT_EQ(r.Suspended, 1);
     EXPECT_EQ(r.StartMinimized, 0);
     EXPECT_EQ(r.HideWhenMinimized, 0);

@@ -208,6 +208,31 @@ TEST(PreferencesPages, FitAndFillAreScaleValuesFourAndFive)
         << std::string(letters.begin(), letters.end());
 }
 
+// The per-monitor box shows the value it is given and hands back its state,
+// and its mnemonic is the page's only one of that letter.
+TEST(PreferencesPages, ThePerMonitorBoxRoundTripsWithAMnemonicOfItsOwn)
+{
+    for (int value : {0, 1}) {
+        SCOPED_TRACE(value);
+        CPropPageWallpaperOpts options;
+        options.m_Timeout = 1800;
+        options.m_PerMonitor = value;
+        options.EnsureCreated();
+        QCheckBox* box = Find<QCheckBox>(&options, "perMonitorBox");
+        EXPECT_EQ(box->text(), QStringLiteral("A different &picture on each monitor"));
+        EXPECT_EQ(box->isChecked(), value != 0);
+        box->click();
+        options.OnOK();
+        EXPECT_EQ(options.m_PerMonitor, 1 - value);
+        std::vector<char> letters = Mnemonics(&options);
+        std::sort(letters.begin(), letters.end());
+        EXPECT_EQ(std::adjacent_find(letters.begin(), letters.end()), letters.end())
+            << std::string(letters.begin(), letters.end());
+        EXPECT_NE(std::find(letters.begin(), letters.end(), 'p'), letters.end())
+            << std::string(letters.begin(), letters.end());
+    }
+}
+
 TEST(PreferencesPages, SwatchTextIsBlackOnlyAboveAnAverageOf127)
 {
     EXPECT_FALSE(SwatchTextIsBlack(0x7f8080)); // RGB 128,128,127
