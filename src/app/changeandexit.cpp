@@ -6,6 +6,7 @@
 #include "engine/prepare.h"
 #include "list/listfile.h"
 #include "list/pathkey.h"
+#include "mainwnd/monitorchange.h"
 #include "mainwnd/rotationcore.h"
 #include "platform/atomicfile.h"
 #include "platform/desktop.h"
@@ -93,6 +94,14 @@ void ChangeRun::UpdateCurrent()
 
 void ChangeRun::Advance(int step)
 {
+    if (std::optional<ApplyResult> each =
+            ChangeEachMonitor(m_List, m_Settings, step, m_RandomState)) {
+        if (!each->changed && !each->message.empty()) {
+            m_Failed = true;
+            std::fprintf(stderr, "tavrel32: %s\n", each->message.c_str());
+        }
+        return;
+    }
     const int apply = ChooseNextEntry(m_List, m_Settings.InSequence != 0, step, m_RandomState);
     if (apply >= 0) {
         m_List.m_Current = apply;

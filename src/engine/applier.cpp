@@ -127,6 +127,40 @@ int SetDesktopWallpaper(const std::string& path, int mode, uint32_t color, int l
     return 1;
 }
 
+int SetDesktopWallpapers(const std::vector<MonitorWallpaper>& monitors, DesktopOutcome* outcome)
+{
+    if (g_Busy || monitors.empty())
+        return 0;
+    FlagGuard busy(g_Busy);
+    const MonitorWallpaper& first = monitors.front();
+    WriteTileValues(first.mode, 0);
+    if (first.color != platform::GetDesktopColor()) {
+        platform::SetDesktopColor(first.color);
+        CRegistryKey colors(HKEY_CURRENT_USER, kColorsKey, true);
+        WriteIfChanged(colors, "Background", BackgroundText(first.color));
+        colors.Flush();
+    }
+    std::vector<platform::MonitorPicture> pictures;
+    for (const MonitorWallpaper& m : monitors) {
+        const TileValues v = TileValuesFor(m.mode);
+        platform::MonitorPicture p;
+        p.area = m.area;
+        p.picture.path = m.path;
+        p.picture.tile = v.tile[0] == '1';
+        p.picture.style = v.style ? std::atoi(v.style) : 0;
+        p.picture.color = m.color;
+        pictures.push_back(std::move(p));
+    }
+    DesktopOutcome result;
+    {
+        FlagGuard applying(g_Applying);
+        result.shown = platform::SetDeskWallpapers(pictures, &result.message);
+    }
+    if (outcome)
+        *outcome = std::move(result);
+    return 1;
+}
+
 std::string ReadDesktopWallpaper()
 {
     CRegistryKey key(HKEY_CURRENT_USER, kDesktopKey, false);

@@ -5,9 +5,12 @@
 // Also the engine's process-wide state (current wallpaper source, busy and
 // applying flags, default colour, JPEG mode). One user-interface thread.
 
+#include "platform/desktop.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What a SetDesktopWallpaper call achieved beyond its 1/0 answer.
 struct DesktopOutcome {
@@ -25,6 +28,20 @@ struct DesktopOutcome {
 int SetDesktopWallpaper(const std::string& path, int mode, uint32_t color, int logon,
                         DesktopOutcome* outcome = nullptr, const uint8_t* bmp = nullptr,
                         size_t bmpSize = 0);
+// One monitor's part of a change that gives each monitor its own picture.
+struct MonitorWallpaper {
+    std::string path; // a complete BMP file
+    int mode = 0;
+    uint32_t color = 0;
+    platform::MonitorRect area;
+};
+
+// SetDesktopWallpaper for the running desktop with a picture for each
+// monitor: the first one's tile values, colour and path are stored as for
+// a single picture. 1 when done, 0 when another call is running.
+int SetDesktopWallpapers(const std::vector<MonitorWallpaper>& monitors,
+                         DesktopOutcome* outcome = nullptr);
+
 // "TileWallpaper" and, from version 400 on, "WallpaperStyle" for the mode
 // (0 to 5; see kTileFit and kTileFill).
 void WriteTileValues(int mode, int logon);

@@ -67,11 +67,11 @@ bool ConvertedOne(const Conversion& kind, const std::string& source, const std::
 // Transparent pixels take the entry's colour (0x00BBGGRR) rather than a
 // fixed one, so a logo on a red entry shows on red; an SVG is drawn at the
 // size the desktop will show it, so stretching never enlarges its pixels.
-PictureOptions OptionsFor(int mode, uint32_t color)
+PictureOptions OptionsFor(int mode, uint32_t color,
+                          platform::ScreenSize screen = platform::PrimaryScreenSize())
 {
     PictureOptions options;
     options.background = (color & 0xff) << 16 | (color & 0xff00) | (color >> 16 & 0xff);
-    const platform::ScreenSize screen = platform::PrimaryScreenSize();
     options.screenWidth = screen.width;
     options.screenHeight = screen.height;
     options.fillScreen = mode == kTileScale;
@@ -240,17 +240,9 @@ int ResolveTileMode(const CWallpaperEntry& entry, int tileSmall, int scale, int 
 
 namespace {
 
-ApplyResult ChangeTo(const CWallpaperEntry& entry, int tileSmall, int scale, int logon)
+// How an entry of this type becomes a BMP; null for a BMP.
+const Conversion* ConversionFor(int imageType)
 {
-    ApplyResult result;
-    int mode = entry.m_TileMode;
-    if (mode == kTileDefault) {
-        const platform::ScreenSize screen = platform::PrimaryScreenSize();
-        mode = ResolveTileMode(entry, tileSmall, scale, screen.width, screen.height);
-    }
-    const uint32_t color = entry.m_UseDefaultBkColor == 1 ? GetDefaultBkColor() : entry.m_BkColor;
-    const std::string tempPath = GetTempBmpPath(logon);
-
     static const Conversion kJpeg{"Unable to convert JPEG image", -1};
     static const Conversion kGif{"Unable to convert GIF image", kImageGif};
     static const Conversion kPng{"Unable to convert PNG image", kImagePng};
@@ -260,7 +252,7 @@ ApplyResult ChangeTo(const CWallpaperEntry& entry, int tileSmall, int scale, int
     static const Conversion kJxl{"Unable to convert JPEG XL image", kImageJxl};
     static const Conversion kHeif{"Unable to convert HEIF image", kImageHeif};
     const Conversion* kind = nullptr;
-    switch (entry.m_ImageType) {
+    switch (imageType) {
     case kImageTypeJpeg:
         kind = &kJpeg;
         break;
@@ -289,7 +281,23 @@ ApplyResult ChangeTo(const CWallpaperEntry& entry, int tileSmall, int scale, int
         break;
     }
 
-    if (kind == &kJpeg && ShowsJpegFromMemory(logon))
+    return kind;
+}
+
+ApplyResult ChangeTo(const CWallpaperEntry& entry, int tileSmall, int scale, int logon)
+{
+    ApplyResult result;
+    int mode = entry.m_TileMode;
+    if (mode == kTileDefault) {
+        const platform::ScreenSize screen = platform::PrimaryScreenSize();
+        mode = ResolveTileMode(entry, tileSmall, scale, screen.width, screen.height);
+    }
+    const uint32_t color = entry.m_UseDefaultBkColor == 1 ? GetDefaultBkColor() : entry.m_BkColor;
+    const std::string tempPath = GetTempBmpPath(logon);
+
+    const Conversion* kind = ConversionFor(entry.m_ImageType);
+
+    if (kind && kind->libraryType < 0 && ShowsJpegFromMemory(logon))
         return ShowJpegFromMemory(entry, mode, color, tempPath);
 
     std::string show = entry.m_Path;
@@ -335,5 +343,60 @@ ApplyResult ApplyEntry(const CWallpaperEntry& entry, int tileSmall, int scale, i
     // broken file at every step.
     if (!logon)
         SetCurrentWallpaperSource(entry.m_Path);
+    return result;
+}
+
+std::string GetMonitorBmpPath(int monitor)
+{
+    return monitor == 0 ? GetTempBmpPath(0)
+                        : platform::DataDir() + "/tvrel$$$" + std::to_string(monitor + 1) + ".bmp";
+}
+
+ApplyResult ApplyEntriesToMonitors(const std::vector<const CWallpaperEntry*>& entries,
+                                   const std::vector<platform::MonitorRect>& areas, int tileSmall,
+                                   int scale)
+{
+    ApplyResult result;
+    if (IsSettingWallpaper() || entries.empty() || entries.size() != areas.size())
+        return result;
+    std::vector<MonitorWallpaper> monitors;
+    std::vector<std::string> retired;
+    const CWallpaperEntry* failed = nullptr;
+    for (size_t i = 0; i < entries.size() && !failed; ++i) {
+        const CWallpaperEntry& entry = *entries[i];
+        const platform::MonitorRect& area = areas[i];
+        MonitorWallpaper m;
+        m.area = area;
+        m.mode = entry.m_TileMode != kTileDefault
+                     ? entry.m_TileMode
+                     : ResolveTileMode(entry, tileSmall, scale, area.width, area.height);
+        m.color = entry.m_UseDefaultBkColor == 1 ? GetDefaultBkColor() : entry.m_BkColor;
+        m.path = entry.m_Path;
+        if (const Conversion* kind = ConversionFor(entry.m_ImageType)) {
+            m.path = GetMonitorBmpPath(static_cast<int>(i));
+            std::string old;
+            if (!ConvertToTempBmp(*kind, entry.m_Path, m.path,
+                                  OptionsFor(m.mode, m.color, {area.width, area.height}), &old)) {
+                result.message = kind->failure;
+                failed = &entry;
+            }
+            retired.push_back(std::move(old));
+        } else if (!m.path.empty() && !LooksLikeCompleteBmp(m.path)) {
+            result.message = "Unable to read BMP image";
+            failed = &entry;
+        }
+        monitors.push_back(std::move(m));
+    }
+    if (!failed) {
+        DesktopOutcome outcome;
+        const bool set = SetDesktopWallpapers(monitors, &outcome) == 1;
+        TookTheChange(set, outcome, result);
+    } else {
+        result.caption = kErrorCaption;
+    }
+    for (std::string& old : retired)
+        platform::RemoveFileInBackground(std::move(old));
+    // The rotation goes on from these entries whether or not they showed.
+    SetCurrentWallpaperSource(entries.front()->m_Path);
     return result;
 }

@@ -5,8 +5,10 @@
 // JPEG, GIF and PNG files to the temporary BMP, and hands it to the applier.
 
 #include "list/wallpaperentry.h"
+#include "platform/desktop.h"
 
 #include <string>
+#include <vector>
 
 struct ApplyResult {
     // The desktop (or the logon screen) now shows the entry.
@@ -31,3 +33,15 @@ int ResolveTileMode(const CWallpaperEntry& entry, int tileSmall, int scale, int 
 
 // The data folder's "tvrel$$$.bmp", or "def$$$.bmp" for the logon screen.
 std::string GetTempBmpPath(int logon);
+
+// The temporary BMP of a monitor's converted picture: the first monitor's
+// is the one a single picture uses.
+std::string GetMonitorBmpPath(int monitor);
+
+// A change that gives each monitor its own entry (entries[i] on areas[i]):
+// each entry's mode is resolved against its own monitor's size and it keeps
+// its own colour. The first entry becomes the current wallpaper source. An
+// entry that cannot be converted or read leaves the desktop as it is.
+ApplyResult ApplyEntriesToMonitors(const std::vector<const CWallpaperEntry*>& entries,
+                                   const std::vector<platform::MonitorRect>& areas, int tileSmall,
+                                   int scale);

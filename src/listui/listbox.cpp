@@ -5,6 +5,7 @@
 #include "list/listedit.h"
 #include "listui/wallpaperlistbox.h"
 #include "mainwnd/clientarea.h"
+#include "mainwnd/monitorchange.h"
 #include "mainwnd/pathlabel.h"
 #include "mainwnd/toolbarbutton.h"
 
@@ -135,6 +136,10 @@ void CWallpaperDlg::FillListBox()
     std::vector<int> marked = FindEntriesByPath(m_List, GetCurrentWallpaper());
     if (!marked.empty())
         m_List.m_Current = marked.back();
+    for (int i : EntriesOnMonitors(m_List, m_Settings))
+        if (std::find(marked.begin(), marked.end(), i) == marked.end())
+            marked.push_back(i);
+    std::sort(marked.begin(), marked.end());
     const int n = m_List.GetCount();
     m_ListBox->Model()->Reset(&m_List, std::move(marked), m_Settings.ShowFullname != 0);
 

@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "engine/prepare.h"
+#include "mainwnd/monitorchange.h"
 #include "mainwnd/rotationcore.h"
 
 #include <QLabel>
@@ -101,6 +102,16 @@ void CWallpaperDlg::AdvanceWallpaper(int step, ChangeOrigin origin)
 {
     if (m_InMenuLoop)
         return;
+    if (std::optional<ApplyResult> each =
+            ChangeEachMonitor(m_List, m_Settings, step, m_RandomState)) {
+        if (!each->changed)
+            ReportChangeFailure(each->message, each->caption, origin,
+                                m_List.GetAt(m_List.m_Current).m_Path);
+        // Every entry now shown is marked.
+        FillListBox();
+        UpdateTitle();
+        return;
+    }
     const int apply = ChooseNextEntry(m_List, m_Settings.InSequence != 0, step, m_RandomState);
     if (apply >= 0) {
         m_List.m_Current = apply;

@@ -12,13 +12,6 @@
 
 namespace platform {
 
-struct MonitorRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
 // The monitors of the running display in device pixels; the primary
 // screen's size alone when nothing better is known.
 std::vector<MonitorRect> DesktopMonitors();

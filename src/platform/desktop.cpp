@@ -215,27 +215,12 @@ bool SetDesktopColor(uint32_t color)
     return ActiveDesktop().SetBackgroundColor(color, &error);
 }
 
-bool SetDeskWallpaper(const std::string& path, std::string* error, const uint8_t* bmp,
-                      size_t bmpSize)
-{
-    DesktopPicture picture;
-    picture.path = path;
-    picture.bmp = bmp;
-    picture.bmpSize = bmp ? bmpSize : 0;
-    {
-        CRegistryKey desktop(HKEY_CURRENT_USER, "Control Panel\\Desktop", true);
-        // Rewriting an unchanged value would cost a sync of the settings file.
-        std::string current;
-        if (!desktop.ReadString("Wallpaper", current, path.size() + 2) || current != path)
-            desktop.WriteString("Wallpaper", path);
-        desktop.Flush();
-        picture.tile = ReadIntValue(desktop, "TileWallpaper") != 0;
-        picture.style = ReadIntValue(desktop, "WallpaperStyle");
-    }
-    picture.color = GetDesktopColor();
+namespace {
 
+bool ShownAndAnnounced(const std::function<bool(std::string*)>& show, std::string* error)
+{
     std::string reason;
-    const bool shown = ActiveDesktop().Show(picture, &reason);
+    const bool shown = show(&reason);
     if (!shown) {
         if (reason.empty())
             reason = "the desktop did not take the wallpaper";
@@ -261,6 +246,44 @@ bool SetDeskWallpaper(const std::string& path, std::string* error, const uint8_t
         handler();
     }
     return shown;
+}
+
+} // namespace
+
+bool SetDeskWallpaper(const std::string& path, std::string* error, const uint8_t* bmp,
+                      size_t bmpSize)
+{
+    DesktopPicture picture;
+    picture.path = path;
+    picture.bmp = bmp;
+    picture.bmpSize = bmp ? bmpSize : 0;
+    {
+        CRegistryKey desktop(HKEY_CURRENT_USER, "Control Panel\\Desktop", true);
+        // Rewriting an unchanged value would cost a sync of the settings file.
+        std::string current;
+        if (!desktop.ReadString("Wallpaper", current, path.size() + 2) || current != path)
+            desktop.WriteString("Wallpaper", path);
+        desktop.Flush();
+        picture.tile = ReadIntValue(desktop, "TileWallpaper") != 0;
+        picture.style = ReadIntValue(desktop, "WallpaperStyle");
+    }
+    picture.color = GetDesktopColor();
+    return ShownAndAnnounced(
+        [&](std::string* reason) { return ActiveDesktop().Show(picture, reason); }, error);
+}
+
+bool SetDeskWallpapers(const std::vector<MonitorPicture>& pictures, std::string* error)
+{
+    if (!pictures.empty()) {
+        const std::string& path = pictures.front().picture.path;
+        CRegistryKey desktop(HKEY_CURRENT_USER, "Control Panel\\Desktop", true);
+        std::string current;
+        if (!desktop.ReadString("Wallpaper", current, path.size() + 2) || current != path)
+            desktop.WriteString("Wallpaper", path);
+        desktop.Flush();
+    }
+    return ShownAndAnnounced(
+        [&](std::string* reason) { return ActiveDesktop().ShowEach(pictures, reason); }, error);
 }
 
 bool ShowStoredWallpaper(std::string* error)

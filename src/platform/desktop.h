@@ -36,6 +36,19 @@ struct DesktopPicture {
     size_t bmpSize = 0;
 };
 
+struct MonitorRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// A picture of its own for one monitor.
+struct MonitorPicture {
+    MonitorRect area;
+    DesktopPicture picture;
+};
+
 class DesktopBackend {
 public:
     virtual ~DesktopBackend() = default;
@@ -57,6 +70,15 @@ public:
     // one unless we show it again; also for one whose own record of our
     // picture was lost.
     virtual bool KeepsWallpaper() { return true; }
+    // The monitors this desktop can give pictures of their own; none where
+    // it shows one picture on all of them.
+    virtual std::vector<MonitorRect> OwnMonitors() { return {}; }
+    // Shows each picture within its own rectangle. Where the desktop shows
+    // one picture for all, the first one.
+    virtual bool ShowEach(const std::vector<MonitorPicture>& pictures, std::string* error)
+    {
+        return !pictures.empty() && Show(pictures.front().picture, error);
+    }
 };
 
 // Creates a back end by its name (the names of TAVREL32_DESKTOP); null for
@@ -82,6 +104,11 @@ bool SetDesktopColor(uint32_t color);
 // DesktopPicture).
 bool SetDeskWallpaper(const std::string& path, std::string* error = nullptr,
                       const uint8_t* bmp = nullptr, size_t bmpSize = 0);
+
+// The same with a picture of its own for each monitor: the first one's path
+// is stored as "Wallpaper" (its tile values and colour are the caller's to
+// store), and the active desktop shows them all with ShowEach.
+bool SetDeskWallpapers(const std::vector<MonitorPicture>& pictures, std::string* error = nullptr);
 
 // On a desktop that does not keep the wallpaper (see KeepsWallpaper),
 // shows the stored "Wallpaper" again with the stored "TileWallpaper",

@@ -44,7 +44,13 @@ struct Frame {
     int height = 0; // rows held, from row y0 of the root window
     int y0 = 0;
     uint32_t* pixels = nullptr;
-    uint32_t* Row(int y) const { return pixels + static_cast<size_t>(y - y0) * width; }
+    // Pixels from one row to the next; 0 for `width` (a monitor's part of a
+    // larger frame has the larger one's).
+    int stride = 0;
+    uint32_t* Row(int y) const
+    {
+        return pixels + static_cast<size_t>(y - y0) * static_cast<size_t>(stride ? stride : width);
+    }
 };
 
 using xcbutil::CXConnection;
@@ -565,7 +571,107 @@ public:
             image.reset();
         }
         xcb_free_gc(c, gc);
+        return Publish(x, pixmap, rootCookie, esetCookie, error);
+    }
 
+    std::vector<MonitorRect> OwnMonitors() override
+    {
+        std::unique_ptr<CXConnection> x = CXConnection::Take();
+        std::vector<MonitorRect> out;
+        if (x->Ok())
+            for (const Rect& r : Monitors(*x))
+                out.push_back({r.x, r.y, r.w, r.h});
+        CXConnection::Keep(std::move(x));
+        return out;
+    }
+
+    // Each picture laid out in its own monitor's rectangle, one decoded at
+    // a time into the one frame of the screen; what no monitor covers takes
+    // the first picture's colour. A picture that cannot be read leaves the
+    // desktop as it is.
+    bool ShowEach(const std::vector<MonitorPicture>& pictures, std::string* error) override
+    {
+        auto fail = [&](const std::string& why) {
+            if (error)
+                *error = why;
+            return false;
+        };
+        if (pictures.empty())
+            return fail("no picture to show");
+        const std::unique_ptr<CXConnection> connection = CXConnection::Take();
+        const CXConnection& x = *connection;
+        if (!x.Ok())
+            return fail("cannot open the X display");
+        PixelFormat fmt;
+        if (!FindPixelFormat(x, fmt, error))
+            return false;
+        xcb_connection_t* c = x.Get();
+        const xcb_intern_atom_cookie_t rootCookie = xcb_intern_atom(c, 0, 13, "_XROOTPMAP_ID");
+        const xcb_intern_atom_cookie_t esetCookie = xcb_intern_atom(c, 0, 16, "ESETROOT_PMAP_ID");
+        xcb_screen_t* screen = x.Screen();
+        const uint16_t width = screen->width_in_pixels, height = screen->height_in_pixels;
+
+        std::unique_ptr<uint32_t[]> pixels(new uint32_t[static_cast<size_t>(width) * height]);
+        std::fill(pixels.get(), pixels.get() + static_cast<size_t>(width) * height,
+                  RgbFromColorRef(pictures.front().picture.color));
+        for (const MonitorPicture& mp : pictures) {
+            const int x0 = std::clamp(mp.area.x, 0, int(width));
+            const int y0 = std::clamp(mp.area.y, 0, int(height));
+            const int x1 = std::clamp(mp.area.x + mp.area.width, 0, int(width));
+            const int y1 = std::clamp(mp.area.y + mp.area.height, 0, int(height));
+            if (x1 <= x0 || y1 <= y0)
+                continue;
+            Frame part;
+            part.width = x1 - x0;
+            part.height = y1 - y0;
+            part.stride = width;
+            part.pixels = pixels.get() + static_cast<size_t>(y0) * width + x0;
+            const uint32_t background = RgbFromColorRef(mp.picture.color);
+            if (mp.picture.path.empty()) {
+                for (int y = 0; y < part.height; ++y)
+                    std::fill(part.Row(y), part.Row(y) + part.width, background);
+                continue;
+            }
+            CPictureSource image;
+            std::string why;
+            const bool read = mp.picture.bmp && mp.picture.bmpSize
+                                  ? image.OpenMemory(mp.picture.bmp, mp.picture.bmpSize, &why)
+                                  : image.Open(mp.picture.path, &why);
+            if (!read)
+                return fail("cannot read the wallpaper bitmap " + mp.picture.path +
+                            (why.empty() ? "" : ": " + why));
+            Compose(part, part.height, {Rect{0, 0, part.width, part.height}}, mp.picture, image,
+                    background, [](const Frame&) {});
+        }
+
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, fmt.depth, pixmap, screen->root, width, height);
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, pixmap, 0, nullptr);
+        Frame whole;
+        whole.width = width;
+        whole.height = height;
+        whole.pixels = pixels.get();
+        Upload(x, pixmap, gc, fmt, whole);
+        pixels.reset();
+        xcb_free_gc(c, gc);
+        return Publish(x, pixmap, rootCookie, esetCookie, error);
+    }
+
+private:
+    // Makes the composed pixmap the root's background and publishes it;
+    // the connection is retained so that the pixmap outlives it.
+    static bool Publish(const CXConnection& x, xcb_pixmap_t pixmap,
+                        xcb_intern_atom_cookie_t rootCookie, xcb_intern_atom_cookie_t esetCookie,
+                        std::string* error)
+    {
+        auto fail = [&](const std::string& why) {
+            if (error)
+                *error = why;
+            return false;
+        };
+        xcb_connection_t* c = x.Get();
+        const xcb_window_t root = x.Screen()->root;
         const xcb_atom_t rootAtom = AtomReply(c, rootCookie);
         const xcb_atom_t esetAtom = AtomReply(c, esetCookie);
         if (rootAtom == XCB_ATOM_NONE || esetAtom == XCB_ATOM_NONE)

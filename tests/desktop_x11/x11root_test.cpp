@@ -693,4 +693,50 @@ TEST_F(X11RootTest, EachMonitorGetsItsOwnLayout)
     }
 }
 
+// Each monitor its own entry: the left one centred on its colour, the
+// right one stretched over the other monitor; the first one's picture and
+// tile values are the stored ones. A second change replaces both.
+TEST_F(X11RootTest, EachMonitorShowsItsOwnEntryInItsOwnModeAndColour)
+{
+    const int left = 150;
+    SetTwoMonitors(left);
+    const std::vector<platform::MonitorRect> areas = platform::ActiveDesktop().OwnMonitors();
+    ASSERT_EQ(areas.size(), 2u);
+    const std::vector<platform::MonitorRect> ordered = {{0, 0, left, kScreenH},
+                                                        {left, 0, kScreenW - left, kScreenH}};
+    const CWallpaperEntry centred = Entry("quad.png", kImageTypePng, 0, 0x00ff00ff);
+    const CWallpaperEntry stretched = Entry("quad.bmp", kImageTypeBmp, 3, 0x00ffff00);
+    ApplyResult r = ApplyEntriesToMonitors({&centred, &stretched}, ordered, 0, 0);
+    ASSERT_TRUE(r.changed) << r.message;
+    std::vector<uint32_t> px = RootPixels();
+    const int ox = (left - 40) / 2, oy = (kScreenH - 30) / 2;
+    ExpectNear(px, ox + 4, oy + 4, kRed, 0);
+    ExpectNear(px, ox + 28, oy + 20, kYellow, 0);
+    ExpectNear(px, ox - 1, oy + 4, kMagenta, 0);
+    ExpectNear(px, 0, 0, kMagenta, 0);
+    const int w = kScreenW - left;
+    ExpectNear(px, left + w / 4, 60, kRed, 0);
+    ExpectNear(px, left + w * 3 / 4, 60, kGreen, 0);
+    ExpectNear(px, left + w * 3 / 4, 180, kYellow, 0);
+    ExpectNear(px, kScreenW - 1, kScreenH - 1, kYellow, 0);
+    EXPECT_EQ(ReadDesktopWallpaper(), GetMonitorBmpPath(0));
+    EXPECT_EQ(GetCurrentWallpaper(), centred.m_Path);
+
+    // Swapped: the Default rules of a 40 x 30 picture tile it on neither.
+    ASSERT_TRUE(ApplyEntriesToMonitors({&stretched, &centred}, ordered, 0, 0).changed);
+    px = RootPixels();
+    ExpectNear(px, left / 4, 60, kRed, 0);
+    ExpectNear(px, left * 3 / 4, 180, kYellow, 0);
+    ExpectNear(px, left + (w - 40) / 2 + 4, oy + 4, kRed, 0);
+    ExpectNear(px, left + 2, 2, kMagenta, 0);
+    EXPECT_EQ(ReadDesktopWallpaper(), stretched.m_Path);
+
+    // A picture that cannot be read leaves the desktop as it was.
+    const CWallpaperEntry gone = Entry("/nonexistent/gone.png", kImageTypePng, 0, 0);
+    r = ApplyEntriesToMonitors({&centred, &gone}, ordered, 0, 0);
+    EXPECT_FALSE(r.changed);
+    EXPECT_FALSE(r.message.empty());
+    EXPECT_EQ(RootPixels(), px);
+}
+
 } // namespace

@@ -313,4 +313,62 @@ TEST_F(ProgramOnX11, SlashNRunsGoPastAPictureThatFails)
     }
 }
 
+// With PerMonitor 1 on a screen split into two RandR monitors, each /N
+// gives the left and the right monitor the next two entries in turn, and
+// stores them so that the next run goes on after them; with PerMonitor 0
+// the next /N shows one picture on both again.
+TEST_F(ProgramOnX11, SlashNGivesEachMonitorItsOwnPicture)
+{
+    const std::string split = "xrandr --setmonitor LEFT 512/135x768/203+0+0 screen && "
+                              "xrandr --setmonitor RIGHT 512/135x768/203+512+0 none";
+    ASSERT_EQ(std::system(split.c_str()), 0);
+    const uint32_t colours[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
+    std::vector<std::string> paths;
+    std::string list = "@Version=1.1\r\n";
+    for (int i = 0; i < 4; ++i) {
+        paths.push_back(m_Home.path() + "/c" + std::to_string(i) + ".bmp");
+        ASSERT_TRUE(testenv::WriteFile(paths.back(), SolidBmp(colours[i])));
+        list += "8 8 246 24 1 0 1 1 0 " + paths.back() + "\r\n";
+    }
+    const std::string listPath = m_Home.path() + "/four.wpr";
+    ASSERT_TRUE(testenv::WriteFile(listPath, list));
+    Store("ExitConfirmation", 0);
+    Store("PerMonitor", 1);
+
+    auto runOnce = [&] {
+        Program once({m_Program, "/N", listPath});
+        ASSERT_TRUE(once.Wait(20s)) << "the program did not exit";
+        ASSERT_TRUE(WIFEXITED(once.Status()));
+        EXPECT_EQ(WEXITSTATUS(once.Status()), 0);
+    };
+    auto indexOf = [&](uint32_t rgb) {
+        for (int i = 0; i < 4; ++i)
+            if (colours[i] == rgb)
+                return i;
+        return -1;
+    };
+    runOnce();
+    const int first = indexOf(RootPixel(100, 700));
+    ASSERT_GE(first, 0) << std::hex << RootPixel(100, 700);
+    EXPECT_EQ(RootPixel(511, 0), colours[first]);
+    EXPECT_EQ(RootPixel(512, 0), colours[(first + 1) % 4]);
+    EXPECT_EQ(RootPixel(1020, 760), colours[(first + 1) % 4]);
+
+    runOnce();
+    EXPECT_EQ(RootPixel(100, 700), colours[(first + 2) % 4]);
+    EXPECT_EQ(RootPixel(1020, 760), colours[(first + 3) % 4]);
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, kProgramKey, false);
+        std::string stored;
+        EXPECT_TRUE(key.ReadString("MonitorWallpapers", stored, 65536));
+        EXPECT_EQ(stored, paths[(first + 2) % 4] + "\n" + paths[(first + 3) % 4] + "\n");
+    }
+
+    Store("PerMonitor", 0);
+    runOnce();
+    const uint32_t single = RootPixel(100, 700);
+    EXPECT_EQ(single, colours[(first + 3) % 4]);
+    EXPECT_EQ(RootPixel(1020, 760), single);
+}
+
 } // namespace
