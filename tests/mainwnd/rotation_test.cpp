@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "listui/wallpaperlistbox.h"
 #include "mainwnd/rotationcore.h"
+#include "platform/desktop.h"
 #include "platform/registry.h"
 
 #include <QApplication>
@@ -92,6 +93,76 @@ TEST_F(RotationTest, InSequence)
         EXPECT_TRUE(Child<CWallpaperListBox>("wallpaperList")->Model()->IsMarked(c.expected))
             << c.what;
     }
+}
+
+// A desktop of two monitors, given right first, that shows a picture of
+// its own on each.
+class CTwoMonitorDesktop : public platform::DesktopBackend {
+public:
+    explicit CTwoMonitorDesktop(std::vector<std::vector<platform::MonitorPicture>>& shown)
+        : m_Shown(shown)
+    {}
+    std::string Name() const override { return "two monitors"; }
+    bool Show(const platform::DesktopPicture& picture, std::string*) override
+    {
+        m_Shown.push_back({{{}, picture}});
+        return true;
+    }
+    std::vector<platform::MonitorRect> OwnMonitors() override
+    {
+        return {{1024, 0, 800, 600}, {0, 0, 1024, 768}};
+    }
+    bool ShowEach(const std::vector<platform::MonitorPicture>& pictures, std::string*) override
+    {
+        m_Shown.push_back(pictures);
+        return true;
+    }
+
+private:
+    std::vector<std::vector<platform::MonitorPicture>>& m_Shown;
+};
+
+// With PerMonitor 1, Next and Previous give the left and the right monitor
+// an entry each, the list marks both and the first is the current one;
+// with PerMonitor 0 the same desktop gets one picture for all.
+TEST_F(RotationTest, EachMonitorGetsItsOwnEntryWhenAskedFor)
+{
+    std::vector<std::vector<platform::MonitorPicture>> shown;
+    platform::SetActiveDesktop(std::make_unique<CTwoMonitorDesktop>(shown));
+    Start({}, false);
+    MakeList(5);
+    dlg->Settings().PerMonitor = 1;
+    dlg->List().m_Current = 0;
+    auto* box = Child<CWallpaperListBox>("wallpaperList");
+    const struct {
+        int command;
+        int left, right;
+    } steps[] = {{cmd::NextWallpaper, 1, 2},
+                 {cmd::NextWallpaper, 3, 4},
+                 {cmd::PreviousWallpaper, 1, 2},
+                 {cmd::PreviousWallpaper, 4, 0}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.left);
+        dlg->OnCommand(s.command);
+        ASSERT_FALSE(shown.empty());
+        ASSERT_EQ(shown.back().size(), 2u);
+        EXPECT_EQ(shown.back()[0].picture.path, PicturePath(s.left));
+        EXPECT_EQ(shown.back()[0].area.x, 0);
+        EXPECT_EQ(shown.back()[1].picture.path, PicturePath(s.right));
+        EXPECT_EQ(shown.back()[1].area.x, 1024);
+        EXPECT_EQ(dlg->List().m_Current, s.left);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(box->Model()->IsMarked(i), i == s.left || i == s.right) << i;
+        EXPECT_EQ(dlg->m_CurrentWallpaperName,
+                  QString::fromStdString("p" + std::to_string(s.left) + ".bmp"));
+    }
+
+    dlg->Settings().PerMonitor = 0;
+    dlg->OnCommand(cmd::NextWallpaper);
+    ASSERT_EQ(shown.back().size(), 1u);
+    EXPECT_EQ(shown.back()[0].picture.path, PicturePath(0));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(box->Model()->IsMarked(i), i == 0) << i;
 }
 
 TEST_F(RotationTest, OneEntryIsReappliedWhateverTheOrder)
