@@ -371,4 +371,44 @@ TEST_F(ProgramOnX11, SlashNGivesEachMonitorItsOwnPicture)
     EXPECT_EQ(RootPixel(1020, 760), single);
 }
 
+// Three monitors, set up middle first: the pictures go left to right all
+// the same, and the next /N wraps round the four entries.
+TEST_F(ProgramOnX11, SlashNDealsThreeMonitorsLeftToRight)
+{
+    const std::string split = "xrandr --setmonitor MIDDLE 340/90x768/203+340+0 screen && "
+                              "xrandr --setmonitor RIGHT 344/91x768/203+680+0 none && "
+                              "xrandr --setmonitor LEFT 340/90x768/203+0+0 none";
+    ASSERT_EQ(std::system(split.c_str()), 0);
+    const uint32_t colours[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
+    std::string list = "@Version=1.1\r\n";
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = m_Home.path() + "/c" + std::to_string(i) + ".bmp";
+        ASSERT_TRUE(testenv::WriteFile(path, SolidBmp(colours[i])));
+        list += "8 8 246 24 1 0 1 1 0 " + path + "\r\n";
+    }
+    const std::string listPath = m_Home.path() + "/four.wpr";
+    ASSERT_TRUE(testenv::WriteFile(listPath, list));
+    Store("ExitConfirmation", 0);
+    Store("PerMonitor", 1);
+    int first = -1;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Program once({m_Program, "/N", listPath});
+        ASSERT_TRUE(once.Wait(20s)) << "the program did not exit";
+        ASSERT_TRUE(WIFEXITED(once.Status()));
+        if (first < 0)
+            for (int i = 0; i < 4; ++i)
+                if (colours[i] == RootPixel(10, 10))
+                    first = i;
+        ASSERT_GE(first, 0) << std::hex << RootPixel(10, 10);
+        const int base = first + 3 * run;
+        EXPECT_EQ(RootPixel(10, 10), colours[base % 4]);
+        EXPECT_EQ(RootPixel(339, 767), colours[base % 4]);
+        EXPECT_EQ(RootPixel(340, 0), colours[(base + 1) % 4]);
+        EXPECT_EQ(RootPixel(679, 400), colours[(base + 1) % 4]);
+        EXPECT_EQ(RootPixel(680, 0), colours[(base + 2) % 4]);
+        EXPECT_EQ(RootPixel(1023, 767), colours[(base + 2) % 4]);
+    }
+}
+
 } // namespace
