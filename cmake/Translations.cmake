@@ -19,7 +19,7 @@ endforeach()
 set(_text_dirs mainwnd listui prefs scan about app)
 list(TRANSFORM _text_dirs PREPEND ${CMAKE_SOURCE_DIR}/src/)
 add_custom_target(update_translations
-  COMMAND ${TAVREL32_LUPDATE} -silent -locations none -no-obsolete ${_text_dirs} -ts ${_ts_all}
+  COMMAND ${TAVREL32_LUPDATE} -silent -locations none -no-obsolete -I ${CMAKE_SOURCE_DIR}/src ${_text_dirs} -ts ${_ts_all}
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} VERBATIM)
 
 # tavrel_add_translations(target [catalogue.ts...]): the .qm files of the

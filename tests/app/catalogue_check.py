@@ -2,8 +2,9 @@
 """Checks the translators' catalogues (.ts) before they are shipped.
 
 Every message must be translated and finished, and its translation must keep
-what the program relies on: a mnemonic where the source has one, the
-accelerator after a tab, and the same %1..%9 and %n arguments.
+what the program relies on: a mnemonic where the source has one, a menu
+item's accelerator after the tab (the key itself does not change with the
+language), and the same %1..%9 and %n arguments.
 
   catalogue_check.py FILE.ts...   check these catalogues
   catalogue_check.py --self-test  check that faulty catalogues are caught
@@ -41,8 +42,9 @@ def problems(path):
                     found.append(f"{where}: empty translation")
                 elif mnemonic(source) != mnemonic(text):
                     found.append(f"{where}: mnemonic differs in {text!r}")
-                elif source.count("\t") != text.count("\t") or (
-                    "\t" in source and source.split("\t", 1)[1] != text.split("\t", 1)[1]
+                elif mnemonic(source) and (
+                    source.count("\t") != text.count("\t")
+                    or ("\t" in source and source.split("\t", 1)[1] != text.split("\t", 1)[1])
                 ):
                     found.append(f"{where}: accelerator differs in {text!r}")
                 elif sorted(set(ARG.findall(source))) != sorted(set(ARG.findall(text))):
@@ -63,6 +65,7 @@ def self_test():
         message("Set as &amp;wallpaper\tEnter", "Als &amp;Hintergrund\tEnter"),
         message("The list %1 could not be saved:\n%2", "%1 nicht gespeichert:\n%2"),
         message("Fish &amp;&amp; Chips", "Fisch &amp;&amp; Pommes"),
+        message("GoogleTest\tunit tests", "GoogleTest\tKomponententests"),
     ]
     bad = [
         message("&amp;File", "", ' type="unfinished"'),
