@@ -1539,6 +1539,22 @@ Tavrel 32 beginnt mit einer unbenannten Liste und lässt die Datei unverändert.
         <source>Properties</source>
         <translation>Eigenschaften</translation>
     </message>
+    <message>
+        <source>Next wallpaper file</source>
+        <translation>Nächste Hintergrunddatei</translation>
+    </message>
+    <message>
+        <source>Previous wallpaper file</source>
+        <translation>Vorherige Hintergrunddatei</translation>
+    </message>
+    <message>
+        <source>Previous wallpaper file (Win+P)</source>
+        <translation>Vorherige Hintergrunddatei (Win+P)</translation>
+    </message>
+    <message>
+        <source>Next wallpaper file (Win+X)</source>
+        <translation>Nächste Hintergrunddatei (Win+X)</translation>
+    </message>
 </context>
 <context>
     <name>CWallpaperListBox</name>
