@@ -7,6 +7,7 @@ set -eu
 run_pkgs=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  qt6-l10n-tools qt6-translations-l10n
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev
   libwebp-dev librsvg2-dev libcairo2-dev libavif-dev libjxl-dev libheif-dev
   libglib2.0-dev libglib2.0-bin libx11-dev libx11-xcb-dev libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev

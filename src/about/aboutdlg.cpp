@@ -27,10 +27,10 @@ QLabel* MakeText(QWidget* parent)
 // OK and Credits at the bottom; Credits runs the reel over the box.
 QHBoxLayout* MakeButtons(QDialog* dlg, QPushButton** okOut, QPushButton** creditsOut)
 {
-    auto* ok = new QPushButton(QStringLiteral("&OK"), dlg);
+    auto* ok = new QPushButton(CAboutDlg::tr("&OK"), dlg);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
-    auto* credits = new QPushButton(QStringLiteral("&Credits"), dlg);
+    auto* credits = new QPushButton(CAboutDlg::tr("&Credits"), dlg);
     credits->setObjectName(QStringLiteral("creditsButton"));
     QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
     QObject::connect(credits, &QPushButton::clicked, dlg, [dlg] {
@@ -57,7 +57,7 @@ CAboutDlg::CAboutDlg(const QString& title, const QString& suffix, QWidget* paren
       m_TitleFont(AboutTitleFont(QFontDatabase::hasFamily(QStringLiteral("Arial Black"))))
 {
     setObjectName(QStringLiteral("aboutDlg"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     m_Text = MakeText(this);
     auto* layout = new QVBoxLayout(this);
     // The strip at the left is the vertical title's.
@@ -99,7 +99,7 @@ CPlainAboutDlg::CPlainAboutDlg(QWidget* parent, std::function<bool()> tooltipsOn
     : CToolTipDialog(parent, std::move(tooltipsOn))
 {
     setObjectName(QStringLiteral("plainAboutDlg"));
-    setWindowTitle(QStringLiteral("About Tavrel 32"));
+    setWindowTitle(tr("About Tavrel 32"));
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("aboutIcon"));
     QIcon programIcon(QStringLiteral(":/icons/tavrel32-32.png"));
@@ -116,8 +116,7 @@ CPlainAboutDlg::CPlainAboutDlg(QWidget* parent, std::function<bool()> tooltipsOn
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
-    AddTool(ok, QStringLiteral("Dismiss Dialog"));
-    AddTool(credits, QStringLiteral("Display Program Credits"));
-    AddTool(m_Text,
-            QStringLiteral("Program information: version, build date, platform and memory"));
+    AddTool(ok, tr("Dismiss Dialog"));
+    AddTool(credits, tr("Display Program Credits"));
+    AddTool(m_Text, tr("Program information: version, build date, platform and memory"));
 }

@@ -3,6 +3,8 @@
 
 #include "platform/osinfo.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,15 +14,16 @@ namespace {
 
 // The information field's text: the name and version on one line, the
 // notice, then the three fields. The version is the build's.
-const char kAboutFormat[] = "Tavrel 32 Version " TAVREL32_VERSION "\n"
-                            "Free software by the Tavrel 32 developers.\n"
-                            "Keeps your desktop fresh all day.\n"
-                            "\n"
-                            "Compile date: %1\n"
-                            "Platform: %2\n"
-                            "Pictures: %4\n"
-                            "\n"
-                            "%3";
+const char kAboutFormat[] =
+    QT_TRANSLATE_NOOP("CAboutDlg", "Tavrel 32 Version %5\n"
+                                   "Free software by the Tavrel 32 developers.\n"
+                                   "Keeps your desktop fresh all day.\n"
+                                   "\n"
+                                   "Compile date: %1\n"
+                                   "Platform: %2\n"
+                                   "Pictures: %4\n"
+                                   "\n"
+                                   "%3");
 
 } // namespace
 
@@ -41,11 +44,15 @@ QString FormatPlatform(const std::string& systemName, const std::string& kernelR
     // distribution suffix ("6.1.0-18-amd64").
     if (kernelRelease.empty() ||
         std::sscanf(kernelRelease.c_str(), "%lu.%lu%n", &major, &minor, &used) < 2)
-        return QStringLiteral("Error");
+        return QCoreApplication::translate("CAboutDlg", "Error");
     if (kernelRelease[static_cast<size_t>(used)] == '.')
         std::sscanf(kernelRelease.c_str() + used + 1, "%lu", &patch);
     const QString name = QString::fromUtf8(systemName.empty() ? std::string("Linux") : systemName);
-    return QStringLiteral("%1 version %2.%3, Build %4").arg(name).arg(major).arg(minor).arg(patch);
+    return QCoreApplication::translate("CAboutDlg", "%1 version %2.%3, Build %4")
+        .arg(name)
+        .arg(major)
+        .arg(minor)
+        .arg(patch);
 }
 
 QString FormatPlatform()
@@ -95,7 +102,8 @@ std::optional<MemoryStatus> ReadMemoryStatus(const std::string& meminfoPath)
 
 QString FormatMemory(const MemoryStatus& s)
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "CAboutDlg",
                "Physical Memory:\n   Total: %1, Free: %2\nVirtual Memory:\n   Total: %3, "
                "Free: %4")
         .arg(FormatMegabytes(s.totalPhys), FormatMegabytes(s.availPhys),
@@ -112,10 +120,11 @@ QString CompileDate()
 QString AboutText()
 {
     const std::optional<MemoryStatus> memory = ReadMemoryStatus();
-    const QString memoryText = memory ? FormatMemory(*memory) : QStringLiteral("Memory: Error");
-    return QString::fromLatin1(kAboutFormat)
+    const QString memoryText =
+        memory ? FormatMemory(*memory) : QCoreApplication::translate("CAboutDlg", "Memory: Error");
+    return QCoreApplication::translate("CAboutDlg", kAboutFormat)
         .arg(CompileDate(), FormatPlatform(), memoryText,
-             QString::fromStdString(PictureLibraryVersions()));
+             QString::fromStdString(PictureLibraryVersions()), QStringLiteral(TAVREL32_VERSION));
 }
 
 QFont AboutTitleFont(bool haveArialBlack)

@@ -19,14 +19,14 @@ constexpr int64_t kBlue = 0x00FF0000;
 CCreditsDlg::CCreditsDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("creditsDlg"));
-    setWindowTitle(QStringLiteral("Credits"));
+    setWindowTitle(tr("Credits"));
     m_Reel = new CSlotButton(this);
     m_Reel->setObjectName(QStringLiteral("creditsReel"));
     // 218 x 107 dialog units.
     m_Reel->setFixedSize(327, 174);
-    m_PauseButton = new QPushButton(QStringLiteral("&Pause"), this);
+    m_PauseButton = new QPushButton(tr("&Pause"), this);
     m_PauseButton->setObjectName(QStringLiteral("pauseButton"));
-    auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+    auto* ok = new QPushButton(tr("&OK"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     connect(m_PauseButton, &QPushButton::clicked, this, &CCreditsDlg::OnPause);
@@ -55,26 +55,25 @@ void CCreditsDlg::FillContent(CReelContent& c, int displayDepth, const QColor& b
                CReelContent::Left, CReelContent::ImageColumn);
 
     c.AddBlank(2);
-    c.AddHeading(QStringLiteral("Designed and Written by"), kBlue);
+    c.AddHeading(tr("Designed and Written by"), kBlue);
     c.AddSeparator();
-    c.AddNameRow(QStringLiteral("The Tavrel 32 developers"));
+    c.AddNameRow(tr("The Tavrel 32 developers"));
 
     c.AddBlank(2);
-    c.AddHeading(QStringLiteral("Testing and Advice"), kBlue);
+    c.AddHeading(tr("Testing and Advice"), kBlue);
     c.AddSeparator();
-    c.AddNameRow(QStringLiteral("GoogleTest\tunit tests"));
-    c.AddNameRow(QStringLiteral("Qt Test\twindow tests"));
-    c.AddNameRow(QStringLiteral("Xvfb and openbox\tdesktop tests"));
+    c.AddNameRow(tr("GoogleTest\tunit tests"));
+    c.AddNameRow(tr("Qt Test\twindow tests"));
+    c.AddNameRow(tr("Xvfb and openbox\tdesktop tests"));
 
     c.AddBlank(2);
-    c.AddHeading(QStringLiteral("Image Libraries"), kBlue);
+    c.AddHeading(tr("Image Libraries"), kBlue);
     c.AddSeparator();
-    c.AddParagraph(
-        QStringLiteral("Many people and organizations contributed to the public-domain image "
-                       "libaries used in Tavrel 32."));
+    c.AddParagraph(tr("Many people and organizations contributed to the public-domain image "
+                      "libaries used in Tavrel 32."));
 
     c.AddBlank(1);
-    c.AddHeading(QStringLiteral("Image Class Library"), kBlue);
+    c.AddHeading(tr("Image Class Library"), kBlue);
     c.AddNameRow(QStringLiteral("The Qt Company Ltd.\tQt 6"));
     c.AddParagraph(QStringLiteral("https://www.qt.io/"));
 
@@ -120,14 +119,13 @@ void CCreditsDlg::FillContent(CReelContent& c, int displayDepth, const QColor& b
 
     c.AddBlank(1);
     c.AddSeparator();
-    c.AddParagraph(QStringLiteral(
-        "This program uses the work of the authors named above: the Independent JPEG Group's "
-        "JPEG software with libjpeg-turbo, libpng, giflib, libwebp, librsvg with cairo, "
-        "libavif, libjxl, libheif, zlib by Jean-loup Gailly and Mark Adler, and Qt."));
-    c.AddBlank(1);
     c.AddParagraph(
-        QStringLiteral("I would like to thank the authors of the image libraries for making "
-                       "them freely available."));
+        tr("This program uses the work of the authors named above: the Independent JPEG Group's "
+           "JPEG software with libjpeg-turbo, libpng, giflib, libwebp, librsvg with cairo, "
+           "libavif, libjxl, libheif, zlib by Jean-loup Gailly and Mark Adler, and Qt."));
+    c.AddBlank(1);
+    c.AddParagraph(tr("I would like to thank the authors of the image libraries for making "
+                      "them freely available."));
     c.AddBlank(4);
 
     c.SetLeftMargin(40);
@@ -165,9 +163,9 @@ void CCreditsDlg::OnPause()
 {
     if (m_Reel->IsRunning()) {
         m_Reel->Stop();
-        m_PauseButton->setText(QStringLiteral("&Start"));
+        m_PauseButton->setText(tr("&Start"));
     } else {
         m_Reel->Start();
-        m_PauseButton->setText(QStringLiteral("&Pause"));
+        m_PauseButton->setText(tr("&Pause"));
     }
 }

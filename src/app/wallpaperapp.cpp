@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "app/focusstyle.h"
 #include "app/restoremessage.h"
+#include "app/translations.h"
 #include "list/listfile.h"
 #include "mainwnd/wallpaperdlg.h"
 #include "platform/atomicfile.h"
@@ -94,6 +95,7 @@ int CWallpaperApp::Run(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("tavrel32"));
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFocusStyle();
+    InstallTranslations();
 
     // A running instance comes back and this start ends; a list it names is
     // handed over (not that of a /N run, which would not keep it), the

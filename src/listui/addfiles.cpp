@@ -87,7 +87,7 @@ void ShowRejected(QWidget* parent, const RejectedFiles& rejected)
     const std::string text = FormatRejectedMessage(rejected, RejectedWording::Adding);
     if (text.empty())
         return;
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Error"),
+    QMessageBox box(QMessageBox::Information, CWallpaperDlg::tr("Error"),
                     QFile::decodeName(QByteArray::fromStdString(text)), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -108,7 +108,7 @@ void CWallpaperDlg::AddDroppedFiles(const std::vector<DroppedFile>& files, bool 
 {
     std::unique_ptr<CProgressDlg> bar;
     if (progress) {
-        bar = std::make_unique<CProgressDlg>(QStringLiteral("Adding wallpaper files..."), 0,
+        bar = std::make_unique<CProgressDlg>(tr("Adding wallpaper files..."), 0,
                                              int(files.size()) - 1, this);
         bar->Create();
     }
@@ -135,18 +135,17 @@ void CWallpaperDlg::AddDroppedFiles(const std::vector<DroppedFile>& files, bool 
 
 void CWallpaperDlg::OnAddFiles()
 {
-    CAddFilesChooser dlg(this, QStringLiteral("Add Wallpaper Files"));
+    CAddFilesChooser dlg(this, tr("Add Wallpaper Files"));
     dlg.setObjectName(QStringLiteral("addFilesDialog"));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFiles);
-    dlg.setNameFilters(
-        {QStringLiteral("Image Files (*.bmp *.jpg *.jpeg *.jpe *.gif *.png *.webp "
-                        "*.svg *.svgz *.avif *.jxl *.heic *.heif *.hif)"),
-         QStringLiteral("Bitmap Files (*.bmp)"), QStringLiteral("JPEG Files (*.jpg *.jpeg *.jpe)"),
-         QStringLiteral("GIF Files (*.gif)"), QStringLiteral("PNG Files (*.png)"),
-         QStringLiteral("WebP Files (*.webp)"), QStringLiteral("SVG Files (*.svg *.svgz)"),
-         QStringLiteral("AVIF Files (*.avif)"), QStringLiteral("JPEG XL Files (*.jxl)"),
-         QStringLiteral("HEIF Files (*.heic *.heif *.hif)"), QStringLiteral("All Files (*)")});
+    dlg.setNameFilters({tr("Image Files (*.bmp *.jpg *.jpeg *.jpe *.gif *.png *.webp "
+                           "*.svg *.svgz *.avif *.jxl *.heic *.heif *.hif)"),
+                        tr("Bitmap Files (*.bmp)"), tr("JPEG Files (*.jpg *.jpeg *.jpe)"),
+                        tr("GIF Files (*.gif)"), tr("PNG Files (*.png)"), tr("WebP Files (*.webp)"),
+                        tr("SVG Files (*.svg *.svgz)"), tr("AVIF Files (*.avif)"),
+                        tr("JPEG XL Files (*.jxl)"), tr("HEIF Files (*.heic *.heif *.hif)"),
+                        tr("All Files (*)")});
     // Cameras and other systems write PHOTO.JPG and IMG_0001.HEIC: the
     // patterns match any letter case.
     dlg.setFilter(dlg.filter() & ~QDir::CaseSensitive);

@@ -2,20 +2,24 @@
 
 #include "app/commands.h"
 
+#include <QCoreApplication>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
 const FileMenuItem kFileMenuItems[kFileMenuRows] = {
-    {cmd::New, "&New\tCtrl+N", 'N', 100, false},
-    {cmd::Open, "&Open...\tCtrl+O", 'O', 100, false},
-    {cmd::Save, "&Save\tCtrl+S", 'S', 100, false},
-    {cmd::SaveAs, "Save &as...", 'A', 100, true},
-    {cmd::SetAsWallpaper, "Set as &wallpaper\tEnter", 'W', 100, false},
-    {cmd::ScanDisks, "S&can disks...", 'C', 100, false},
-    {cmd::NextWallpaper, "N&ext wallpaper file\tCtrl+X", 'E', 100, false},
-    {cmd::PreviousWallpaper, "&Previous wallpaper file\tCtrl+P", 'P', 100, true},
-    {cmd::Exit, "E&xit\tAlt+F4", 'X', 100, false},
+    {cmd::New, QT_TRANSLATE_NOOP("CWallpaperDlg", "&New\tCtrl+N"), 'N', 100, false},
+    {cmd::Open, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Open...\tCtrl+O"), 'O', 100, false},
+    {cmd::Save, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Save\tCtrl+S"), 'S', 100, false},
+    {cmd::SaveAs, QT_TRANSLATE_NOOP("CWallpaperDlg", "Save &as..."), 'A', 100, true},
+    {cmd::SetAsWallpaper, QT_TRANSLATE_NOOP("CWallpaperDlg", "Set as &wallpaper\tEnter"), 'W', 100,
+     false},
+    {cmd::ScanDisks, QT_TRANSLATE_NOOP("CWallpaperDlg", "S&can disks..."), 'C', 100, false},
+    {cmd::NextWallpaper, QT_TRANSLATE_NOOP("CWallpaperDlg", "N&ext wallpaper file\tCtrl+X"), 'E',
+     100, false},
+    {cmd::PreviousWallpaper, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Previous wallpaper file\tCtrl+P"),
+     'P', 100, true},
+    {cmd::Exit, QT_TRANSLATE_NOOP("CWallpaperDlg", "E&xit\tAlt+F4"), 'X', 100, false},
 };
 
 namespace {
@@ -31,9 +35,8 @@ struct SplitText {
     QString accelerator;
 };
 
-SplitText Split(const char* text)
+SplitText Split(const QString& s)
 {
-    const QString s = QString::fromLatin1(text);
     const qsizetype tab = s.indexOf(QLatin1Char('\t'));
     if (tab < 0)
         return {s, {}};
@@ -56,6 +59,11 @@ const QStyleOptionMenuItem* OwnedItem(const QStyleOption* option, int* row)
 
 } // namespace
 
+QString FileMenuText(int row)
+{
+    return QCoreApplication::translate("CWallpaperDlg", kFileMenuItems[row].text);
+}
+
 int FileMenuRowOf(unsigned command)
 {
     for (int r = 0; r < kFileMenuRows; ++r)
@@ -67,17 +75,24 @@ int FileMenuRowOf(unsigned command)
 int FileMenuRowOfText(const QString& text)
 {
     for (int r = 0; r < kFileMenuRows; ++r)
-        if (text == QLatin1String(kFileMenuItems[r].text))
+        if (text == FileMenuText(r))
             return r;
     return -1;
 }
 
 int FileMenuRowOfMnemonic(QChar c)
 {
+    // The letter marked in the text as shown, which a translation may move.
     const QChar upper = c.toUpper();
-    for (int r = 0; r < kFileMenuRows; ++r)
-        if (upper == QLatin1Char(kFileMenuItems[r].mnemonic))
+    for (int r = 0; r < kFileMenuRows; ++r) {
+        const QString text = FileMenuText(r);
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        const QChar marked = amp >= 0 && amp + 1 < text.size()
+                                 ? text.at(amp + 1).toUpper()
+                                 : QChar(QLatin1Char(kFileMenuItems[r].mnemonic));
+        if (upper == marked)
             return r;
+    }
     return -1;
 }
 
@@ -108,8 +123,8 @@ int FileMenuSeparatorY(int top, int bottom, int m)
 FileMenuTextWidths MeasureFileMenuText(const QFontMetrics& metrics)
 {
     FileMenuTextWidths w;
-    for (const FileMenuItem& item : kFileMenuItems) {
-        const SplitText t = Split(item.text);
+    for (int r = 0; r < kFileMenuRows; ++r) {
+        const SplitText t = Split(FileMenuText(r));
         w.label = std::max(w.label, TextWidth(metrics, t.label));
         // Measured as QMenu measures the text after the tab.
         w.accelerator = std::max(w.accelerator, metrics.horizontalAdvance(t.accelerator));
@@ -184,7 +199,7 @@ void CFileMenuStyle::drawControl(ControlElement element, const QStyleOption* opt
     painter->fillRect(QRect(bannerRight, top, right - bannerRight, band),
                       pal.color(selected ? QPalette::Highlight : QPalette::Window));
 
-    const SplitText text = Split(kFileMenuItems[row].text);
+    const SplitText text = Split(FileMenuText(row));
     const QRect labelRect(bannerRight + kLabelGap, top, widths.label, band);
     const QRect accelRect(
         labelRect.left() + labelRect.width() + kAcceleratorGap, top,

@@ -11,7 +11,8 @@ struct FileMenuItem {
     unsigned command;
     // The label, then optionally a tab and the accelerator text.
     const char* text;
-    // Upper case; typing it in the owner-drawn menu runs the row.
+    // Upper case: the letter marked in the English text. Typing the letter
+    // marked in the text as shown runs the row.
     char mnemonic;
     // Of the style's menu-bar height.
     int heightPercent;
@@ -21,6 +22,8 @@ struct FileMenuItem {
 inline constexpr int kFileMenuRows = 9;
 extern const FileMenuItem kFileMenuItems[kFileMenuRows];
 
+// The row's text in the user's language.
+QString FileMenuText(int row);
 // The row of a command, or -1.
 int FileMenuRowOf(unsigned command);
 // The row whose text is this one (the text a menu item shows), or -1.

@@ -52,7 +52,7 @@ QString ShownPath(const QString& path, const QFontMetrics& metrics)
 CFileNotFoundDlg::CFileNotFoundDlg(const std::string& filePath, QWidget* parent)
     : QDialog(parent), m_FilePath(filePath)
 {
-    setWindowTitle(QStringLiteral("Warning"));
+    setWindowTitle(tr("Warning"));
     setModal(true);
 
     auto* icon = new QLabel(this);
@@ -64,8 +64,7 @@ CFileNotFoundDlg::CFileNotFoundDlg(const std::string& filePath, QWidget* parent)
     icon->setAlignment(Qt::AlignTop);
 
     // The path goes in as data: a "%" or markup in a file name is shown as it is.
-    QString text =
-        QStringLiteral("File %s no longer exists.\n\nDo you want to leave it in the file list?");
+    QString text = tr("File %s no longer exists.\n\nDo you want to leave it in the file list?");
     const qsizetype at = text.indexOf(QLatin1String("%s"));
     const QString path = QFile::decodeName(QByteArray::fromStdString(m_FilePath));
     const QString shown = ShownPath(path, fontMetrics());
@@ -90,14 +89,15 @@ CFileNotFoundDlg::CFileNotFoundDlg(const std::string& filePath, QWidget* parent)
         int result;
     };
     const Answer answers[] = {
-        {"&Leave", "leaveButton", kMissingLeave},
-        {"Lea&ve All", "leaveAllButton", kMissingLeaveAll},
-        {"&Remove", "removeButton", kMissingRemove},
-        {"Remove &All", "removeAllButton", kMissingRemoveAll},
+        {QT_TRANSLATE_NOOP("CFileNotFoundDlg", "&Leave"), "leaveButton", kMissingLeave},
+        {QT_TRANSLATE_NOOP("CFileNotFoundDlg", "Lea&ve All"), "leaveAllButton", kMissingLeaveAll},
+        {QT_TRANSLATE_NOOP("CFileNotFoundDlg", "&Remove"), "removeButton", kMissingRemove},
+        {QT_TRANSLATE_NOOP("CFileNotFoundDlg", "Remove &All"), "removeAllButton",
+         kMissingRemoveAll},
     };
     auto* buttons = new QHBoxLayout;
     for (const Answer& a : answers) {
-        auto* button = new QPushButton(QString::fromLatin1(a.label), this);
+        auto* button = new QPushButton(tr(a.label), this);
         button->setObjectName(QString::fromLatin1(a.name));
         const int result = a.result;
         connect(button, &QPushButton::clicked, this, [this, result] { done(result); });

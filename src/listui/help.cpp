@@ -72,17 +72,16 @@ void CWallpaperDlg::OpenHelpPage(const char* page)
 {
     const QString dir = FindHelpDirectory();
     if (dir.isEmpty()) {
-        QMessageBox::warning(
-            this, QStringLiteral("Tavrel 32"),
-            QStringLiteral("The help pages of Tavrel 32 are not installed.\n\n"
-                           "They belong in share/tavrel32/help beside the program."));
+        QMessageBox::warning(this, QStringLiteral("Tavrel 32"),
+                             tr("The help pages of Tavrel 32 are not installed.\n\n"
+                                "They belong in share/tavrel32/help beside the program."));
         return;
     }
     const QString path = dir + QLatin1Char('/') + QLatin1String(page);
     auto fail = [this, path] {
         QMessageBox::warning(this, QStringLiteral("Tavrel 32"),
-                             QStringLiteral("No web browser could be started to show the help.\n\n"
-                                            "The help page is:\n%1")
+                             tr("No web browser could be started to show the help.\n\n"
+                                "The help page is:\n%1")
                                  .arg(path));
     };
     const platform::OpenResult started = platform::OpenWithDesktop(

@@ -185,5 +185,5 @@ void CWallpaperDlg::OnListSelChange()
     else if (s == 1)
         m_PathLabel->SetText(QString());
     else
-        m_PathLabel->SetText(QStringLiteral("%1 files selected").arg(s));
+        m_PathLabel->SetText(tr("%1 files selected").arg(s));
 }

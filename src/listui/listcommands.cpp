@@ -33,24 +33,36 @@ QString LaunchMessage(int result)
         const char* text;
     };
     static const Row rows[] = {
-        {0, "The operating system is out of memory or resources. "},
-        {2, "The specified file was not found. "},
-        {3, "The specified path was not found. "},
-        {11, "The .EXE file is invalid (non-Win32 .EXE or error in .EXE image). "},
-        {5, "The operating system denied access to the specified file. "},
-        {27, "The filename association is incomplete or invalid. "},
-        {30, "The DDE transaction could not be completed because other DDE transactions were "
-             "being processed. "},
-        {29, "The DDE transaction failed. "},
-        {28, "The DDE transaction could not be completed because the request timed out. "},
-        {31, "There is no application associated with the given filename extension. "},
-        {8, "There was not enough memory to complete the operation. "},
-        {26, "A sharing violation occurred. "},
+        {0, QT_TRANSLATE_NOOP("CWallpaperDlg",
+                              "The operating system is out of memory or resources. ")},
+        {2, QT_TRANSLATE_NOOP("CWallpaperDlg", "The specified file was not found. ")},
+        {3, QT_TRANSLATE_NOOP("CWallpaperDlg", "The specified path was not found. ")},
+        {11,
+         QT_TRANSLATE_NOOP("CWallpaperDlg",
+                           "The .EXE file is invalid (non-Win32 .EXE or error in .EXE image). ")},
+        {5, QT_TRANSLATE_NOOP("CWallpaperDlg",
+                              "The operating system denied access to the specified file. ")},
+        {27,
+         QT_TRANSLATE_NOOP("CWallpaperDlg", "The filename association is incomplete or invalid. ")},
+        {30, QT_TRANSLATE_NOOP(
+                 "CWallpaperDlg",
+                 "The DDE transaction could not be completed because other DDE transactions were "
+                 "being processed. ")},
+        {29, QT_TRANSLATE_NOOP("CWallpaperDlg", "The DDE transaction failed. ")},
+        {28, QT_TRANSLATE_NOOP(
+                 "CWallpaperDlg",
+                 "The DDE transaction could not be completed because the request timed out. ")},
+        {31, QT_TRANSLATE_NOOP(
+                 "CWallpaperDlg",
+                 "There is no application associated with the given filename extension. ")},
+        {8, QT_TRANSLATE_NOOP("CWallpaperDlg",
+                              "There was not enough memory to complete the operation. ")},
+        {26, QT_TRANSLATE_NOOP("CWallpaperDlg", "A sharing violation occurred. ")},
     };
     for (const Row& r : rows)
         if (r.result == result)
-            return QString::fromLatin1(r.text);
-    return QStringLiteral("Unknown error");
+            return CWallpaperDlg::tr(r.text);
+    return CWallpaperDlg::tr("Unknown error");
 }
 
 // What went wrong, as the result number whose message says it.
@@ -85,20 +97,19 @@ QString OthersLine(const RejectedFiles& files)
     if (files.count <= RejectedFiles::kNamed)
         return {};
     const int others = files.count - RejectedFiles::kNamed;
-    return QStringLiteral("\n...and %1 other file%2")
-        .arg(others)
-        .arg(others == 1 ? QString() : QStringLiteral("s"));
+    return others == 1 ? CWallpaperDlg::tr("\n...and 1 other file")
+                       : CWallpaperDlg::tr("\n...and %1 other files").arg(others);
 }
 
 bool AskDeletePermanently(QWidget* parent, const RejectedFiles& files)
 {
     const QString text =
-        (files.count == 1
-             ? QStringLiteral("This file is on a disk without a trash:")
-             : QStringLiteral("These %1 files are on a disk without a trash:").arg(files.count)) +
+        (files.count == 1 ? CWallpaperDlg::tr("This file is on a disk without a trash:")
+                          : CWallpaperDlg::tr("These %1 files are on a disk without a trash:")
+                                .arg(files.count)) +
         Decode(files.names) + OthersLine(files) +
-        (files.count == 1 ? QStringLiteral("\n\nDelete it permanently?")
-                          : QStringLiteral("\n\nDelete them permanently?"));
+        (files.count == 1 ? CWallpaperDlg::tr("\n\nDelete it permanently?")
+                          : CWallpaperDlg::tr("\n\nDelete them permanently?"));
     QMessageBox ask(QMessageBox::Warning, AppName(), text, QMessageBox::Yes | QMessageBox::No,
                     parent);
     ask.setDefaultButton(QMessageBox::No);
@@ -185,17 +196,17 @@ void CWallpaperDlg::OnDeleteFiles()
         return;
     QString text, caption;
     if (s == 1) {
-        text = QStringLiteral(
+        text = tr(
             "Are you sure you want to permanently delete this file?\n\nThis will PERMANENTLY "
             "delete the original file from your drive!\n\nChoose Edit|Remove file to remove files "
             "from the list only.");
-        caption = QStringLiteral("Confirm File Delete");
+        caption = tr("Confirm File Delete");
     } else {
-        text = QStringLiteral("Are you sure you want to permanently delete these %1 files?\n\nThis "
-                              "will PERMANENTLY delete the original files from your drive!\n\n"
-                              "Choose Edit|Remove files to remove files from the list only.")
+        text = tr("Are you sure you want to permanently delete these %1 files?\n\nThis "
+                  "will PERMANENTLY delete the original files from your drive!\n\n"
+                  "Choose Edit|Remove files to remove files from the list only.")
                    .arg(s);
-        caption = QStringLiteral("Confirm Multiple File Delete");
+        caption = tr("Confirm Multiple File Delete");
     }
     QMessageBox ask(QMessageBox::Critical, caption, text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
@@ -245,10 +256,9 @@ void CWallpaperDlg::OnDeleteFiles()
         m_ListBox->CaretToSelection();
     if (failed.count == 0)
         return;
-    QString message =
-        failed.count == 1
-            ? QStringLiteral("This file could not be deleted and stays in the list:")
-            : QStringLiteral("These files could not be deleted and stay in the list:");
+    QString message = failed.count == 1
+                          ? tr("This file could not be deleted and stays in the list:")
+                          : tr("These files could not be deleted and stay in the list:");
     message += Decode(failed.names) + OthersLine(failed);
     QMessageBox box(QMessageBox::Warning, AppName(), message, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
@@ -308,8 +318,7 @@ void CWallpaperDlg::OnRefreshList()
     const std::string text = FormatRejectedMessage(rejected, RejectedWording::Refresh);
     if (text.empty())
         return;
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Error"), Decode(text),
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Information, tr("Error"), Decode(text), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

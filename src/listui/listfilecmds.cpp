@@ -23,8 +23,8 @@ namespace {
 
 QString NotAListText(const std::string& path)
 {
-    return QFile::decodeName(QByteArray::fromStdString(path)) +
-           QStringLiteral(" is not a Tavrel 32 wallpaper list.");
+    return QCoreApplication::translate("CWallpaperDlg", "%1 is not a Tavrel 32 wallpaper list.")
+        .arg(QFile::decodeName(QByteArray::fromStdString(path)));
 }
 
 } // namespace
@@ -68,9 +68,9 @@ void CWallpaperDlg::LoadListFile()
         m_List.m_FileName.clear();
         return;
     }
-    const QString refused = NotAListText(m_List.m_FileName) +
-                            QStringLiteral("\n\nTavrel 32 starts with an unnamed list and "
-                                           "leaves that file as it is.");
+    const QString refused =
+        NotAListText(m_List.m_FileName) + tr("\n\nTavrel 32 starts with an unnamed list and "
+                                             "leaves that file as it is.");
     m_List.m_FileName.clear();
     // Shown once the window runs, like the other start-up messages.
     QTimer::singleShot(0, this, [this, refused] {
@@ -92,7 +92,7 @@ bool CWallpaperDlg::SaveListTo(const std::string& path)
     std::fprintf(stderr, "tavrel32: the list %s could not be saved: %s\n", path.c_str(),
                  error.c_str());
     QMessageBox::warning(this, QStringLiteral("Tavrel 32"),
-                         QStringLiteral("The wallpaper list %1 could not be saved:\n%2")
+                         tr("The wallpaper list %1 could not be saved:\n%2")
                              .arg(QFile::decodeName(QByteArray::fromStdString(path)),
                                   QString::fromLocal8Bit(error.c_str())));
     return false;
@@ -102,8 +102,8 @@ namespace {
 
 const QStringList& ListFileFilters()
 {
-    static const QStringList filters = {QStringLiteral("Tavrel Files (*.wpr)"),
-                                        QStringLiteral("All Files (*)")};
+    static const QStringList filters = {CWallpaperDlg::tr("Tavrel Files (*.wpr)"),
+                                        CWallpaperDlg::tr("All Files (*)")};
     return filters;
 }
 
@@ -114,10 +114,10 @@ QString ReadFailure(const std::string& path)
     const int fd = platform::OpenRegularFile(path);
     if (fd >= 0) {
         close(fd);
-        return QStringLiteral("It could not be read.");
+        return CWallpaperDlg::tr("It could not be read.");
     }
     if (errno == EISDIR)
-        return QStringLiteral("It is a folder.");
+        return CWallpaperDlg::tr("It is a folder.");
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
@@ -165,10 +165,10 @@ bool CWallpaperDlg::AskSaveChanges()
     if (!m_List.m_Modified)
         return true;
     const QString name = m_List.m_FileName.empty()
-                             ? QStringLiteral("untitled")
+                             ? tr("untitled")
                              : QFile::decodeName(QByteArray::fromStdString(m_List.m_FileName));
     QMessageBox ask(QMessageBox::Warning, QStringLiteral("Tavrel 32"),
-                    QStringLiteral("Save changes to ") + name + QStringLiteral("?"),
+                    tr("Save changes to %1?").arg(name),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
     ask.setTextFormat(Qt::PlainText);
     const int answer = ask.exec();
@@ -242,7 +242,7 @@ bool CWallpaperDlg::OpenListPath(const std::string& path)
         const QString text =
             result == ListReadResult::NotAList
                 ? NotAListText(path)
-                : QStringLiteral("The wallpaper list %1 could not be opened:\n%2")
+                : tr("The wallpaper list %1 could not be opened:\n%2")
                       .arg(QFile::decodeName(QByteArray::fromStdString(path)), ReadFailure(path));
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Tavrel 32"), text, QMessageBox::Ok,
                         this);

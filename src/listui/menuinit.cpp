@@ -4,6 +4,7 @@
 #include "listui/wallpaperlistbox.h"
 #include "platform/osinfo.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -23,51 +24,61 @@ struct Hint {
 // are the window menu's commands, which only a window manager that asked
 // for them would show.
 constexpr Hint kHints[] = {
-    {1001, "Add new BMP and JPEG files to the current list"},
-    {1002, "Remove the currently selected file(s) from the list"},
-    {1003, "Set the properties for the currently selected file"},
-    {1004, "Close Tavrel 32"},
-    {1005, "Use the currently selected file as wallpaper"},
-    {1006, "Change the program appearance and behavior"},
-    {1008, "Stop or start automatically changing wallpaper"},
-    {1009, "Scan disks for BMP and JPEG files"},
-    {1042, "Edit the currently selected file with an external program"},
-    {2001, "Select the next file as wallpaper"},
-    {2002, "Select the previous file as wallpaper"},
-    {10000, "Change the size of the Tavrel 32 window"},
-    {10016, "Move the Tavrel 32 window"},
-    {10032, "Minimize the Tavrel 32 window"},
-    {10048, "Maximize the Tavrel 32 window"},
-    {10096, "Close Tavrel 32"},
-    {10288, "Restore the Tavrel 32 window"},
-    {11000, "File related operations"},
-    {11001, "Editing operations"},
-    {11002, "General program options"},
-    {11003, "Program appearance options"},
-    {11004, "Program help and copyright information"},
-    {32771, "Show program information and copyright text"},
-    {32774, "Open an existing wallpaper list"},
-    {32775, "Create a new, empty wallpaper list"},
-    {32776, "Save the current wallpaper list"},
-    {32777, "Save the current wallpaper list with a new name"},
-    {32778, "Change the font used to display the list"},
-    {32780, "Show or hide the application toolbar"},
-    {32781, "Show or hide the hint text under the mouse"},
-    {32782, "Permanently delete the current file(s)"},
-    {32784, "Hide the desktop icons"},
-    {32785, "Move list items up in the wallpaper list"},
-    {32786, "Move list items down in the wallpaper list"},
-    {32787, "Display the table of contents for the online documentation"},
-    {32788, "Search the online documentation"},
-    {32789, "Show all keyboard commands"},
-    {32791, "Sort filelist in ascending order, using the entire pathname"},
-    {32792, "Sort filelist in descending order, using the entire pathname"},
-    {32793, "Sort filelist in ascending order, using the filename only"},
-    {32794, "Sort filelist in descending order, using the filename only"},
-    {32795, "Show the full pathnames of the files in the filelist"},
-    {32796, "Refresh the file list."},
-    {32797, "Clear desktop wallpaper"},
-    {32799, "Set the wallpaper that appears on the logon screen"},
+    {1001, QT_TRANSLATE_NOOP("CWallpaperDlg", "Add new BMP and JPEG files to the current list")},
+    {1002,
+     QT_TRANSLATE_NOOP("CWallpaperDlg", "Remove the currently selected file(s) from the list")},
+    {1003,
+     QT_TRANSLATE_NOOP("CWallpaperDlg", "Set the properties for the currently selected file")},
+    {1004, QT_TRANSLATE_NOOP("CWallpaperDlg", "Close Tavrel 32")},
+    {1005, QT_TRANSLATE_NOOP("CWallpaperDlg", "Use the currently selected file as wallpaper")},
+    {1006, QT_TRANSLATE_NOOP("CWallpaperDlg", "Change the program appearance and behavior")},
+    {1008, QT_TRANSLATE_NOOP("CWallpaperDlg", "Stop or start automatically changing wallpaper")},
+    {1009, QT_TRANSLATE_NOOP("CWallpaperDlg", "Scan disks for BMP and JPEG files")},
+    {1042, QT_TRANSLATE_NOOP("CWallpaperDlg",
+                             "Edit the currently selected file with an external program")},
+    {2001, QT_TRANSLATE_NOOP("CWallpaperDlg", "Select the next file as wallpaper")},
+    {2002, QT_TRANSLATE_NOOP("CWallpaperDlg", "Select the previous file as wallpaper")},
+    {10000, QT_TRANSLATE_NOOP("CWallpaperDlg", "Change the size of the Tavrel 32 window")},
+    {10016, QT_TRANSLATE_NOOP("CWallpaperDlg", "Move the Tavrel 32 window")},
+    {10032, QT_TRANSLATE_NOOP("CWallpaperDlg", "Minimize the Tavrel 32 window")},
+    {10048, QT_TRANSLATE_NOOP("CWallpaperDlg", "Maximize the Tavrel 32 window")},
+    {10096, QT_TRANSLATE_NOOP("CWallpaperDlg", "Close Tavrel 32")},
+    {10288, QT_TRANSLATE_NOOP("CWallpaperDlg", "Restore the Tavrel 32 window")},
+    {11000, QT_TRANSLATE_NOOP("CWallpaperDlg", "File related operations")},
+    {11001, QT_TRANSLATE_NOOP("CWallpaperDlg", "Editing operations")},
+    {11002, QT_TRANSLATE_NOOP("CWallpaperDlg", "General program options")},
+    {11003, QT_TRANSLATE_NOOP("CWallpaperDlg", "Program appearance options")},
+    {11004, QT_TRANSLATE_NOOP("CWallpaperDlg", "Program help and copyright information")},
+    {32771, QT_TRANSLATE_NOOP("CWallpaperDlg", "Show program information and copyright text")},
+    {32774, QT_TRANSLATE_NOOP("CWallpaperDlg", "Open an existing wallpaper list")},
+    {32775, QT_TRANSLATE_NOOP("CWallpaperDlg", "Create a new, empty wallpaper list")},
+    {32776, QT_TRANSLATE_NOOP("CWallpaperDlg", "Save the current wallpaper list")},
+    {32777, QT_TRANSLATE_NOOP("CWallpaperDlg", "Save the current wallpaper list with a new name")},
+    {32778, QT_TRANSLATE_NOOP("CWallpaperDlg", "Change the font used to display the list")},
+    {32780, QT_TRANSLATE_NOOP("CWallpaperDlg", "Show or hide the application toolbar")},
+    {32781, QT_TRANSLATE_NOOP("CWallpaperDlg", "Show or hide the hint text under the mouse")},
+    {32782, QT_TRANSLATE_NOOP("CWallpaperDlg", "Permanently delete the current file(s)")},
+    {32784, QT_TRANSLATE_NOOP("CWallpaperDlg", "Hide the desktop icons")},
+    {32785, QT_TRANSLATE_NOOP("CWallpaperDlg", "Move list items up in the wallpaper list")},
+    {32786, QT_TRANSLATE_NOOP("CWallpaperDlg", "Move list items down in the wallpaper list")},
+    {32787, QT_TRANSLATE_NOOP("CWallpaperDlg",
+                              "Display the table of contents for the online documentation")},
+    {32788, QT_TRANSLATE_NOOP("CWallpaperDlg", "Search the online documentation")},
+    {32789, QT_TRANSLATE_NOOP("CWallpaperDlg", "Show all keyboard commands")},
+    {32791, QT_TRANSLATE_NOOP("CWallpaperDlg",
+                              "Sort filelist in ascending order, using the entire pathname")},
+    {32792, QT_TRANSLATE_NOOP("CWallpaperDlg",
+                              "Sort filelist in descending order, using the entire pathname")},
+    {32793, QT_TRANSLATE_NOOP("CWallpaperDlg",
+                              "Sort filelist in ascending order, using the filename only")},
+    {32794, QT_TRANSLATE_NOOP("CWallpaperDlg",
+                              "Sort filelist in descending order, using the filename only")},
+    {32795,
+     QT_TRANSLATE_NOOP("CWallpaperDlg", "Show the full pathnames of the files in the filelist")},
+    {32796, QT_TRANSLATE_NOOP("CWallpaperDlg", "Refresh the file list.")},
+    {32797, QT_TRANSLATE_NOOP("CWallpaperDlg", "Clear desktop wallpaper")},
+    {32799,
+     QT_TRANSLATE_NOOP("CWallpaperDlg", "Set the wallpaper that appears on the logon screen")},
 };
 
 constexpr int kMenuBarHintBase = 11000;
@@ -76,7 +87,7 @@ QString HintText(int id)
 {
     for (const Hint& h : kHints)
         if (h.id == id)
-            return QString::fromLatin1(h.text);
+            return QCoreApplication::translate("CWallpaperDlg", h.text);
     return {};
 }
 
@@ -118,19 +129,17 @@ void CWallpaperDlg::OnInitMenu(QMenu* menu)
 
     const int selected = GetSelectedCount();
     each(cmd::RemoveFiles, [selected](QMenu*, QAction* a) {
-        a->setText(selected == 1 ? QStringLiteral("&Remove file\tDel")
-                                 : QStringLiteral("&Remove files\tDel"));
+        a->setText(selected == 1 ? tr("&Remove file\tDel") : tr("&Remove files\tDel"));
     });
     each(cmd::DeleteFiles, [selected](QMenu*, QAction* a) {
-        a->setText(selected == 1 ? QStringLiteral("&Delete file\tCtrl+Del")
-                                 : QStringLiteral("&Delete files\tCtrl+Del"));
+        a->setText(selected == 1 ? tr("&Delete file\tCtrl+Del") : tr("&Delete files\tCtrl+Del"));
     });
 
     // The tray menu shows no accelerators: its keys work only in the window.
     const bool tray = menu == m_TrayMenu;
     const bool suspended = m_Settings.Suspended != 0;
     each(cmd::Suspend, [tray, suspended](QMenu*, QAction* a) {
-        QString text = suspended ? QStringLiteral("Res&ume") : QStringLiteral("S&uspend");
+        QString text = suspended ? tr("Res&ume") : tr("S&uspend");
         if (!tray)
             text += QStringLiteral("\tCtrl+U");
         a->setText(text);

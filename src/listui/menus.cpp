@@ -23,45 +23,46 @@ struct MenuItem {
 };
 
 constexpr MenuItem kEditMenu[] = {
-    {cmd::RemoveFiles, "&Remove files\tDel"},
-    {cmd::DeleteFiles, "&Delete files\tCtrl+Del"},
-    {cmd::AddFiles, "&Add files...\tIns"},
-    {cmd::Properties, "&Properties...\tAlt+Enter"},
+    {cmd::RemoveFiles, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Remove files\tDel")},
+    {cmd::DeleteFiles, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Delete files\tCtrl+Del")},
+    {cmd::AddFiles, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Add files...\tIns")},
+    {cmd::Properties, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Properties...\tAlt+Enter")},
     {0, nullptr},
-    {cmd::MoveUp, "Move &up\tAlt+Up Arrow"},
-    {cmd::MoveDown, "Move do&wn\tAlt+Down Arrow"},
+    {cmd::MoveUp, QT_TRANSLATE_NOOP("CWallpaperDlg", "Move &up\tAlt+Up Arrow")},
+    {cmd::MoveDown, QT_TRANSLATE_NOOP("CWallpaperDlg", "Move do&wn\tAlt+Down Arrow")},
     {0, nullptr},
-    {cmd::EditBitmapFile, "&Edit bitmap file\tCtrl+Enter"},
+    {cmd::EditBitmapFile, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Edit bitmap file\tCtrl+Enter")},
     {0, nullptr},
-    {cmd::ClearWallpaper, "&Clear wallpaper\tCtrl+R"},
+    {cmd::ClearWallpaper, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Clear wallpaper\tCtrl+R")},
 };
 
 constexpr MenuItem kOptionsMenu[] = {
-    {cmd::Preferences, "&Preferences..."},
-    {cmd::Suspend, "&Suspend\tCtrl+U"},
-    {cmd::Font, "&Font\tCtrl+F"},
+    {cmd::Preferences, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Preferences...")},
+    {cmd::Suspend, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Suspend\tCtrl+U")},
+    {cmd::Font, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Font\tCtrl+F")},
 };
 
 constexpr MenuItem kViewMenuTop[] = {
-    {cmd::Toolbar, "&Toolbar"},
-    {cmd::Tooltips, "Too&ltips"},
-    {cmd::HideDesktopIcons, "Hide &desktop icons\tCtrl+I"},
-    {cmd::ShowFullPathname, "Show &full pathname in list\tCtrl+D"},
+    {cmd::Toolbar, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Toolbar")},
+    {cmd::Tooltips, QT_TRANSLATE_NOOP("CWallpaperDlg", "Too&ltips")},
+    {cmd::HideDesktopIcons, QT_TRANSLATE_NOOP("CWallpaperDlg", "Hide &desktop icons\tCtrl+I")},
+    {cmd::ShowFullPathname,
+     QT_TRANSLATE_NOOP("CWallpaperDlg", "Show &full pathname in list\tCtrl+D")},
 };
 
 constexpr MenuItem kSortMenu[] = {
-    {cmd::SortAscendingPath, "Ascending, full &pathname"},
-    {cmd::SortDescendingPath, "Descending, &full pathname"},
-    {cmd::SortAscendingName, "Ascending, filename &only"},
-    {cmd::SortDescendingName, "Descending, file&name only"},
+    {cmd::SortAscendingPath, QT_TRANSLATE_NOOP("CWallpaperDlg", "Ascending, full &pathname")},
+    {cmd::SortDescendingPath, QT_TRANSLATE_NOOP("CWallpaperDlg", "Descending, &full pathname")},
+    {cmd::SortAscendingName, QT_TRANSLATE_NOOP("CWallpaperDlg", "Ascending, filename &only")},
+    {cmd::SortDescendingName, QT_TRANSLATE_NOOP("CWallpaperDlg", "Descending, file&name only")},
 };
 
 constexpr MenuItem kHelpMenu[] = {
-    {cmd::HelpContents, "&Contents\tF1"},
-    {cmd::HelpSearch, "&Search..."},
-    {cmd::HelpKeyboard, "&Keyboard"},
+    {cmd::HelpContents, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Contents\tF1")},
+    {cmd::HelpSearch, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Search...")},
+    {cmd::HelpKeyboard, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Keyboard")},
     {0, nullptr},
-    {cmd::About, "&About..."},
+    {cmd::About, QT_TRANSLATE_NOOP("CWallpaperDlg", "&About...")},
 };
 
 } // namespace
@@ -85,7 +86,7 @@ template <size_t N> void AddItems(QMenu* menu, const MenuItem (&items)[N], CWall
         if (item.command == 0)
             menu->addSeparator();
         else
-            AddCommand(menu, item.command, QString::fromLatin1(item.text), dlg);
+            AddCommand(menu, item.command, CWallpaperDlg::tr(item.text), dlg);
     }
 }
 
@@ -118,7 +119,7 @@ private:
 
 QMenu* AddMenu(QMenuBar* bar, const char* title, const char* objectName)
 {
-    QMenu* menu = bar->addMenu(QString::fromLatin1(title));
+    QMenu* menu = bar->addMenu(CWallpaperDlg::tr(title));
     menu->setObjectName(QString::fromLatin1(objectName));
     return menu;
 }
@@ -130,19 +131,21 @@ void CWallpaperDlg::BuildMenuBar()
     InstallMenuAccessibility();
     m_MenuBar = new QMenuBar(this);
     m_MenuBar->setObjectName(QStringLiteral("menuBar"));
-    m_FileMenu = AddMenu(m_MenuBar, "&File", "fileMenu");
-    QMenu* edit = AddMenu(m_MenuBar, "&Edit", "editMenu");
+    m_FileMenu = AddMenu(m_MenuBar, QT_TRANSLATE_NOOP("CWallpaperDlg", "&File"), "fileMenu");
+    QMenu* edit = AddMenu(m_MenuBar, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Edit"), "editMenu");
     AddItems(edit, kEditMenu, this);
-    QMenu* options = AddMenu(m_MenuBar, "&Options", "optionsMenu");
+    QMenu* options =
+        AddMenu(m_MenuBar, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Options"), "optionsMenu");
     AddItems(options, kOptionsMenu, this);
-    QMenu* view = AddMenu(m_MenuBar, "&View", "viewMenu");
+    QMenu* view = AddMenu(m_MenuBar, QT_TRANSLATE_NOOP("CWallpaperDlg", "&View"), "viewMenu");
     AddItems(view, kViewMenuTop, this);
-    QMenu* sort = view->addMenu(QStringLiteral("&Sort"));
+    QMenu* sort = view->addMenu(tr("&Sort"));
     sort->setObjectName(QStringLiteral("sortMenu"));
     AddItems(sort, kSortMenu, this);
     view->addSeparator();
-    AddItems(view, {{cmd::RefreshList, "&Refresh list\tF5"}}, this);
-    QMenu* help = AddMenu(m_MenuBar, "&Help", "helpMenu");
+    AddItems(view, {{cmd::RefreshList, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Refresh list\tF5")}},
+             this);
+    QMenu* help = AddMenu(m_MenuBar, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Help"), "helpMenu");
     AddItems(help, kHelpMenu, this);
     for (QMenu* menu : {m_FileMenu, edit, options, view, sort, help})
         WatchMenuLoop(menu);
@@ -167,7 +170,7 @@ void CWallpaperDlg::RebuildFileMenu()
 {
     if (!m_MenuBar || !m_FileMenu) {
         QMessageBox::information(this, QStringLiteral("Tavrel 32"),
-                                 QStringLiteral("Unable to obtain the main menu for this window"));
+                                 tr("Unable to obtain the main menu for this window"));
         return;
     }
     m_FileMenu->clear();
@@ -175,17 +178,17 @@ void CWallpaperDlg::RebuildFileMenu()
     if (m_Settings.OwnerDrawnMenu) {
         // Drawn by the style, so no separator items: the rows that end a
         // group draw their line themselves.
-        for (const FileMenuItem& row : kFileMenuItems)
-            AddCommand(m_FileMenu, int(row.command), QString::fromLatin1(row.text), this);
+        for (int r = 0; r < kFileMenuRows; ++r)
+            AddCommand(m_FileMenu, int(kFileMenuItems[r].command), FileMenuText(r), this);
         auto* style =
             new CFileMenuStyle(MenuBarHeight(), QImage(QStringLiteral(":/menu/banner-16.png")),
                                QImage(QStringLiteral(":/menu/banner-256.png")));
         style->setParent(m_FileMenu);
         m_FileMenu->setStyle(style);
     } else {
-        for (const FileMenuItem& row : kFileMenuItems) {
-            AddCommand(m_FileMenu, int(row.command), QString::fromLatin1(row.text), this);
-            if (row.separatorAfter)
+        for (int r = 0; r < kFileMenuRows; ++r) {
+            AddCommand(m_FileMenu, int(kFileMenuItems[r].command), FileMenuText(r), this);
+            if (kFileMenuItems[r].separatorAfter)
                 m_FileMenu->addSeparator();
         }
         if (oldStyle)
@@ -206,8 +209,8 @@ int CWallpaperDlg::GetMenuItemIndexFromId(unsigned id)
 {
     const int row = FileMenuRowOf(id);
     if (row < 0) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Internal Error!!!"),
-                        QStringLiteral("GetMenuItemIndexFromId Failure!!!"), QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, tr("Internal Error!!!"),
+                        tr("GetMenuItemIndexFromId Failure!!!"), QMessageBox::Ok);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }
@@ -249,25 +252,31 @@ void CWallpaperDlg::BuildPopupMenus()
         return;
     m_ListMenu = new QMenu(this);
     m_ListMenu->setObjectName(QStringLiteral("listMenu"));
-    AddItems(m_ListMenu, {{cmd::SetAsWallpaper, "Set as &wallpaper\tEnter"}}, this);
+    AddItems(
+        m_ListMenu,
+        {{cmd::SetAsWallpaper, QT_TRANSLATE_NOOP("CWallpaperDlg", "Set as &wallpaper\tEnter")}},
+        this);
     m_ListMenu->setDefaultAction(m_ListMenu->actions().constFirst());
     // The logon screen's picture exists only on a multi-user system.
     if (GetOsPlatform() == 2)
         AddItems(m_ListMenu,
-                 {{cmd::SetAsDefaultWallpaper, "Set as defaul&t wallpaper\tShift+Enter"}}, this);
+                 {{cmd::SetAsDefaultWallpaper,
+                   QT_TRANSLATE_NOOP("CWallpaperDlg", "Set as defaul&t wallpaper\tShift+Enter")}},
+                 this);
     constexpr MenuItem rest[] = {
-        {cmd::AddFiles, "&Add files...\tIns"},
-        {cmd::RemoveFiles, "&Remove files\tDel"},
-        {cmd::DeleteFiles, "&Delete files\tCtrl+Del"},
-        {cmd::Properties, "&Properties...\tAlt+Enter"},
-        {cmd::Preferences, "Pre&ferences..."},
+        {cmd::AddFiles, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Add files...\tIns")},
+        {cmd::RemoveFiles, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Remove files\tDel")},
+        {cmd::DeleteFiles, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Delete files\tCtrl+Del")},
+        {cmd::Properties, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Properties...\tAlt+Enter")},
+        {cmd::Preferences, QT_TRANSLATE_NOOP("CWallpaperDlg", "Pre&ferences...")},
         {0, nullptr},
-        {cmd::Suspend, "&Suspend\tCtrl+U"},
+        {cmd::Suspend, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Suspend\tCtrl+U")},
         {0, nullptr},
-        {cmd::NextWallpaper, "N&ext Wallpaper File\tCtrl+X"},
-        {cmd::PreviousWallpaper, "Pre&vious Wallpaper File\tCtrl+P"},
+        {cmd::NextWallpaper, QT_TRANSLATE_NOOP("CWallpaperDlg", "N&ext Wallpaper File\tCtrl+X")},
+        {cmd::PreviousWallpaper,
+         QT_TRANSLATE_NOOP("CWallpaperDlg", "Pre&vious Wallpaper File\tCtrl+P")},
         {0, nullptr},
-        {cmd::Exit, "E&xit\tAlt+F4"},
+        {cmd::Exit, QT_TRANSLATE_NOOP("CWallpaperDlg", "E&xit\tAlt+F4")},
     };
     AddItems(m_ListMenu, rest, this);
     WatchMenuLoop(m_ListMenu);

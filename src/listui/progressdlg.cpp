@@ -14,7 +14,7 @@ CProgressDlg::CProgressDlg(const QString& text, int min, int max, QWidget* paren
     : QDialog(parent), m_Text(text), m_Min(min), m_Max(max)
 {
     setObjectName(QStringLiteral("progressDialog"));
-    setWindowTitle(QStringLiteral("Progress"));
+    setWindowTitle(tr("Progress"));
     // A caption with a close box only, as a small dialog frame has.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -24,7 +24,7 @@ CProgressDlg::CProgressDlg(const QString& text, int min, int max, QWidget* paren
     m_Bar->setObjectName(QStringLiteral("progressBar"));
     m_Bar->setTextVisible(false);
     m_Bar->setFixedHeight(22);
-    m_Label = new QLabel(QStringLiteral("Adding files..."), this);
+    m_Label = new QLabel(tr("Adding files..."), this);
     m_Label->setObjectName(QStringLiteral("progressLabel"));
     m_Label->setAlignment(Qt::AlignCenter);
     m_Label->setTextFormat(Qt::PlainText);

@@ -43,7 +43,7 @@ CQuickFindDlg::CQuickFindDlg(const QString& firstChar, const QRect& placement,
     m_Edit = new CQuickFindEdit(this);
     m_Edit->setObjectName(QStringLiteral("quickFindEdit"));
     // The field has no label of its own to be named by.
-    m_Edit->setAccessibleName(QStringLiteral("Pattern to search for"));
+    m_Edit->setAccessibleName(tr("Pattern to search for"));
     m_CountLabel = new QLabel(this);
     m_CountLabel->setObjectName(QStringLiteral("quickFindCount"));
     m_CountLabel->setTextFormat(Qt::PlainText);
@@ -69,9 +69,9 @@ CQuickFindDlg::CQuickFindDlg(const QString& firstChar, const QRect& placement,
     m_Edit->RestoreSelection();
     setGeometry(m_Placement);
     LayoutControls();
-    AddTool(this, QStringLiteral("Number of wallpaper files that match this pattern"));
-    AddTool(m_CountLabel, QStringLiteral("Number of wallpaper files that match this pattern"));
-    AddTool(m_Edit, QStringLiteral("Pattern to search for"));
+    AddTool(this, tr("Number of wallpaper files that match this pattern"));
+    AddTool(m_CountLabel, tr("Number of wallpaper files that match this pattern"));
+    AddTool(m_Edit, tr("Pattern to search for"));
 }
 
 void CQuickFindDlg::showEvent(QShowEvent* event)
@@ -90,7 +90,7 @@ void CQuickFindDlg::LayoutControls()
 {
     // Room for four digits and the plural, whatever the count now is.
     const QFontMetrics fm(m_CountLabel->font());
-    const int cx = fm.horizontalAdvance(QStringLiteral("8888 Matches"));
+    const int cx = fm.horizontalAdvance(tr("%1 Matches").arg(8888));
     const int cy = fm.height();
     const int gap = cx / 10;
     const int w = width();
@@ -123,8 +123,7 @@ void CQuickFindDlg::OnTextChange()
     }
     if (t.isEmpty())
         n = m_Owner ? m_Owner->QuickFindCount(QString()) : 0;
-    m_CountLabel->setText(
-        QStringLiteral("%1 Match%2").arg(n).arg(n == 1 ? QString() : QStringLiteral("es")));
+    m_CountLabel->setText(n == 1 ? tr("1 Match") : tr("%1 Matches").arg(n));
     if (t != shown)
         m_Edit->setText(t);
     const int len = static_cast<int>(t.size());

@@ -3,6 +3,7 @@
 #include "list/wallpaperlist.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -57,7 +58,8 @@ QVariant CWallpaperListModel::data(const QModelIndex& index, int role) const
         return marked;
     case Qt::AccessibleDescriptionRole:
         // The check mark is only drawn; a screen reader hears it this way.
-        return marked ? QStringLiteral("current wallpaper") : QString();
+        return marked ? QCoreApplication::translate("CWallpaperListBox", "current wallpaper")
+                      : QString();
     default:
         return {};
     }

@@ -41,15 +41,15 @@ void CWallpaperDlg::RegisterHotKeys()
     // Results are not examined: a combination held by another program, or a
     // key of 0, is simply no hot key.
     m_HotKeys->Register(cmd::HotKeyNext, platform::HotKeyFieldToModifiers(m_Settings.NextHotKeyMod),
-                        m_Settings.NextHotKey, "Next wallpaper file");
+                        m_Settings.NextHotKey, tr("Next wallpaper file").toStdString());
     m_HotKeys->Register(cmd::HotKeyPrevious,
                         platform::HotKeyFieldToModifiers(m_Settings.PrevHotKeyMod),
-                        m_Settings.PrevHotKey, "Previous wallpaper file");
+                        m_Settings.PrevHotKey, tr("Previous wallpaper file").toStdString());
     if (m_Settings.UseWinKeys) {
         m_HotKeys->Register(cmd::PreviousWallpaper, platform::kModWin, kVkP,
-                            "Previous wallpaper file (Win+P)");
+                            tr("Previous wallpaper file (Win+P)").toStdString());
         m_HotKeys->Register(cmd::NextWallpaper, platform::kModWin, kVkX,
-                            "Next wallpaper file (Win+X)");
+                            tr("Next wallpaper file (Win+X)").toStdString());
     } else {
         m_HotKeys->Unregister(cmd::NextWallpaper);
         m_HotKeys->Unregister(cmd::PreviousWallpaper);

@@ -38,26 +38,28 @@ struct ButtonSpec {
 };
 
 constexpr ButtonSpec kButtons[10] = {
-    {cmd::ButtonNew, cmd::New, "new", "newButton", "Create a New Wallpaper List (Ctrl+N)", false,
-     6},
-    {cmd::ButtonOpen, cmd::Open, "open", "openButton", "Open an Existing Wallpaper List (Ctrl+O)",
-     false, 6},
-    {cmd::ButtonSave, cmd::Save, "save", "saveButton", "Save the Current Wallpaper List (Ctrl+S)",
-     false, 6},
-    {cmd::ButtonAdd, cmd::AddFiles, "add", "addButton", "Add Wallpaper Files to List (Ins)", false,
-     12},
+    {cmd::ButtonNew, cmd::New, "new", "newButton",
+     QT_TRANSLATE_NOOP("CWallpaperDlg", "Create a New Wallpaper List (Ctrl+N)"), false, 6},
+    {cmd::ButtonOpen, cmd::Open, "open", "openButton",
+     QT_TRANSLATE_NOOP("CWallpaperDlg", "Open an Existing Wallpaper List (Ctrl+O)"), false, 6},
+    {cmd::ButtonSave, cmd::Save, "save", "saveButton",
+     QT_TRANSLATE_NOOP("CWallpaperDlg", "Save the Current Wallpaper List (Ctrl+S)"), false, 6},
+    {cmd::ButtonAdd, cmd::AddFiles, "add", "addButton",
+     QT_TRANSLATE_NOOP("CWallpaperDlg", "Add Wallpaper Files to List (Ins)"), false, 12},
     {cmd::ButtonRemove, cmd::RemoveFiles, "remove", "removeButton",
-     "Remove Selected Wallpaper Files from List (Del)", true, 12},
+     QT_TRANSLATE_NOOP("CWallpaperDlg", "Remove Selected Wallpaper Files from List (Del)"), true,
+     12},
     {cmd::ButtonSet, cmd::SetAsWallpaper, "set", "setButton",
-     "Set Current File as Wallpaper (Enter)", true, 18},
+     QT_TRANSLATE_NOOP("CWallpaperDlg", "Set Current File as Wallpaper (Enter)"), true, 18},
     {cmd::ButtonPrevious, cmd::PreviousWallpaper, "prev", "previousButton",
-     "Set Previous Wallpaper File as Wallpaper (Ctrl+P)", true, 18},
+     QT_TRANSLATE_NOOP("CWallpaperDlg", "Set Previous Wallpaper File as Wallpaper (Ctrl+P)"), true,
+     18},
     {cmd::ButtonNext, cmd::NextWallpaper, "next", "nextButton",
-     "Set Next Wallpaper File as Wallpaper (Ctrl+X)", true, 18},
+     QT_TRANSLATE_NOOP("CWallpaperDlg", "Set Next Wallpaper File as Wallpaper (Ctrl+X)"), true, 18},
     {cmd::ButtonProperties, cmd::Properties, "props", "propertiesButton",
-     "File Properties (Alt+Enter)", true, 24},
-    {cmd::ButtonPreferences, cmd::Preferences, "prefs", "preferencesButton", "Program Preferences",
-     false, 30},
+     QT_TRANSLATE_NOOP("CWallpaperDlg", "File Properties (Alt+Enter)"), true, 24},
+    {cmd::ButtonPreferences, cmd::Preferences, "prefs", "preferencesButton",
+     QT_TRANSLATE_NOOP("CWallpaperDlg", "Program Preferences"), false, 30},
 };
 
 constexpr int kRemoveButton = 4;
@@ -171,10 +173,10 @@ void CWallpaperDlg::CreateControls()
     // Created in the tab order: the list first, so it has the focus.
     m_ListBox = new CWallpaperListBox(m_Client);
     m_ListBox->setObjectName(QStringLiteral("wallpaperList"));
-    m_ListBox->setAccessibleName(QStringLiteral("Wallpaper list"));
+    m_ListBox->setAccessibleName(tr("Wallpaper list"));
     m_PathLabel = new CPathLabel(m_Client);
     m_PathLabel->setObjectName(QStringLiteral("pathLabel"));
-    m_TimeLeftLabel = new QLabel(QStringLiteral("Time Left\n0:00:00"), m_Client);
+    m_TimeLeftLabel = new QLabel(tr("Time Left\n%1").arg(QStringLiteral("0:00:00")), m_Client);
     m_TimeLeftLabel->setObjectName(QStringLiteral("timeLeftLabel"));
     m_TimeLeftLabel->setTextFormat(Qt::PlainText);
     m_TimeLeftLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -240,14 +242,14 @@ void CWallpaperDlg::CreateTooltips()
         return event->type() == QEvent::ToolTip && !m_Settings.ShowTooltips;
     });
     for (size_t i = 0; i < m_Buttons.size(); ++i) {
-        m_Buttons[i]->setToolTip(QString::fromLatin1(kButtons[i].tip));
+        m_Buttons[i]->setToolTip(tr(kButtons[i].tip));
         // The buttons show only pictures: a screen reader speaks the tip.
         m_Buttons[i]->setAccessibleName(m_Buttons[i]->toolTip());
         m_Buttons[i]->installEventFilter(gate);
     }
-    m_TimeLeftLabel->setToolTip(QStringLiteral("Time Remaining Until Next Change"));
+    m_TimeLeftLabel->setToolTip(tr("Time Remaining Until Next Change"));
     m_TimeLeftLabel->installEventFilter(gate);
-    m_PathLabel->setToolTip(QStringLiteral("Full Pathname"));
+    m_PathLabel->setToolTip(tr("Full Pathname"));
     m_PathLabel->installEventFilter(gate);
     if (!m_Settings.ViewToolBar)
         for (CToolbarButton* b : m_Buttons)
@@ -275,8 +277,9 @@ QSize CWallpaperDlg::MeasureTimeLeft() const
     if (!m_PathLabel)
         return {0, 0};
     const QFontMetrics fm(m_PathLabel->font());
-    const int width = std::max(fm.horizontalAdvance(QStringLiteral("88:88:88")),
-                               fm.horizontalAdvance(QStringLiteral("Time Left")));
+    const int width =
+        std::max(fm.horizontalAdvance(QStringLiteral("88:88:88")),
+                 fm.horizontalAdvance(tr("Time Left\n%1").section(QLatin1Char('\n'), 0, 0)));
     return {width, fm.height()};
 }
 

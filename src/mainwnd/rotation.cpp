@@ -47,8 +47,9 @@ void CWallpaperDlg::OnTimerTick()
 void CWallpaperDlg::ShowTimeLeft()
 {
     const int remaining = std::max(0, m_Settings.Timeout - m_Settings.Seconds);
-    m_TimeLeft = QString::asprintf("Time Left\n%d:%02d:%02d", remaining / 3600,
-                                   (remaining % 3600) / 60, remaining % 60);
+    m_TimeLeft = tr("Time Left\n%1")
+                     .arg(QString::asprintf("%d:%02d:%02d", remaining / 3600,
+                                            (remaining % 3600) / 60, remaining % 60));
     if (m_TimeLeftLabel)
         m_TimeLeftLabel->setText(m_TimeLeft);
 }

@@ -18,7 +18,7 @@ namespace {
 // not fit is cut, never split inside a character.
 QString TrayTipText(const QString& name)
 {
-    QString tip = QStringLiteral("Current Wallpaper: ") + name;
+    QString tip = QCoreApplication::translate("CWallpaperDlg", "Current Wallpaper: %1").arg(name);
     constexpr int kMaxChars = 63;
     int chars = 0;
     for (int i = 0; i < tip.size(); ++i) {
@@ -36,15 +36,15 @@ struct TrayItem {
 };
 
 constexpr TrayItem kTrayItems[] = {
-    {cmd::RestoreWindow, "&Restore Window"},
-    {cmd::Preferences, "&Preferences"},
-    {cmd::NextWallpaper, "Next &Wallpaper File"},
-    {cmd::PreviousWallpaper, "Pre&vious Wallpaper File"},
-    {cmd::HideDesktopIcons, "Hide desktop &icons"},
-    {cmd::Suspend, "&Suspend"},
-    {cmd::ClearWallpaper, "&Clear wallpaper"},
+    {cmd::RestoreWindow, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Restore Window")},
+    {cmd::Preferences, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Preferences")},
+    {cmd::NextWallpaper, QT_TRANSLATE_NOOP("CWallpaperDlg", "Next &Wallpaper File")},
+    {cmd::PreviousWallpaper, QT_TRANSLATE_NOOP("CWallpaperDlg", "Pre&vious Wallpaper File")},
+    {cmd::HideDesktopIcons, QT_TRANSLATE_NOOP("CWallpaperDlg", "Hide desktop &icons")},
+    {cmd::Suspend, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Suspend")},
+    {cmd::ClearWallpaper, QT_TRANSLATE_NOOP("CWallpaperDlg", "&Clear wallpaper")},
     {0, nullptr},
-    {cmd::Exit, "E&xit"},
+    {cmd::Exit, QT_TRANSLATE_NOOP("CWallpaperDlg", "E&xit")},
 };
 
 QAction* FindAction(QMenu* menu, int command)
@@ -234,7 +234,7 @@ void CWallpaperDlg::BuildTrayMenu()
             m_TrayMenu->addSeparator();
             continue;
         }
-        QAction* a = m_TrayMenu->addAction(QString::fromLatin1(item.text));
+        QAction* a = m_TrayMenu->addAction(tr(item.text));
         a->setData(item.command);
         if (item.command == cmd::HideDesktopIcons)
             a->setCheckable(true);

@@ -78,8 +78,8 @@ bool CWallpaperDlg::OnInitDialog()
     BuildPopupMenus();
     // 5. A 16-bit system is refused.
     if (GetOsPlatform() == 0) {
-        QMessageBox::information(
-            this, AppName(), QStringLiteral("This program will not operate under 16-bit Windows"));
+        QMessageBox::information(this, AppName(),
+                                 tr("This program will not operate under 16-bit Windows"));
         m_ExitCode = 1;
         QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
     }
@@ -186,8 +186,7 @@ void CWallpaperDlg::resizeEvent(QResizeEvent* event)
 
 void CWallpaperDlg::UpdateTitle()
 {
-    const QString name =
-        m_List.m_FileName.empty() ? QStringLiteral("Untitled") : FileTitle(m_List.m_FileName);
+    const QString name = m_List.m_FileName.empty() ? tr("Untitled") : FileTitle(m_List.m_FileName);
     setWindowTitle(name + QStringLiteral(" - Tavrel 32"));
     // The desktop may show the engine's converted copy: then the name is
     // that of the entry's own file.
@@ -238,9 +237,9 @@ bool CWallpaperDlg::SaveSettings()
     // A /N run and a signal never wait for a click.
     if (m_ChangeAndExit || m_Ending)
         return false;
-    QMessageBox::warning(this, AppName(),
-                         QStringLiteral("The settings could not be saved:\n%1")
-                             .arg(QString::fromLocal8Bit(error.c_str())));
+    QMessageBox::warning(
+        this, AppName(),
+        tr("The settings could not be saved:\n%1").arg(QString::fromLocal8Bit(error.c_str())));
     return false;
 }
 
@@ -249,8 +248,8 @@ void CWallpaperDlg::OnExit()
     if (!m_ChangeAndExit) {
         if (m_Settings.ExitConfirmation) {
             auto answer = QMessageBox::question(
-                this, QStringLiteral("Exit"),
-                QStringLiteral("If you exit, Tavrel 32 will be disabled\n\nDo you want to exit?"),
+                this, tr("Exit"),
+                tr("If you exit, Tavrel 32 will be disabled\n\nDo you want to exit?"),
                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
             if (answer != QMessageBox::Yes || m_Ending)
                 return;
@@ -264,9 +263,8 @@ void CWallpaperDlg::OnExit()
                 m_List.m_Modified = 0;
             } else {
                 auto answer = QMessageBox::question(
-                    this, QStringLiteral("Exit"),
-                    QStringLiteral(
-                        "Do you want to save your current wallpaper list before exiting?"),
+                    this, tr("Exit"),
+                    tr("Do you want to save your current wallpaper list before exiting?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
                 if (answer == QMessageBox::Cancel || answer == QMessageBox::Escape || m_Ending)
                     return;
@@ -298,7 +296,7 @@ bool CWallpaperDlg::OnQueryEndSession(bool mayAsk)
             OnRestoreWindow();
             auto answer = QMessageBox::question(
                 this, AppName(),
-                QStringLiteral("Do you want to save your current wallpaper list before exiting?"),
+                tr("Do you want to save your current wallpaper list before exiting?"),
                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
             if (answer == QMessageBox::Cancel)
                 return false;

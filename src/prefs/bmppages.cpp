@@ -34,7 +34,7 @@ std::unique_ptr<QWidget> ShowReadingPopup(QWidget* owner)
     popup->setLineWidth(2);
     auto* layout = new QVBoxLayout(popup.get());
     layout->setContentsMargins(24, 16, 24, 16);
-    auto* label = new QLabel(QStringLiteral("Reading Image Data..."), popup.get());
+    auto* label = new QLabel(CPropPageBmpInfo::tr("Reading Image Data..."), popup.get());
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     popup->adjustSize();
@@ -77,8 +77,7 @@ CKeepSelectionEdit* AddField(QWidget* parent, QFormLayout* form, const QString& 
 
 // ---- Information ----
 
-CPropPageBmpInfo::CPropPageBmpInfo(QWidget* parent)
-    : CPropertyPage(QStringLiteral("Information"), parent)
+CPropPageBmpInfo::CPropPageBmpInfo(QWidget* parent) : CPropertyPage(tr("Information"), parent)
 {
     setObjectName(QStringLiteral("informationPage"));
 }
@@ -94,8 +93,8 @@ void CPropPageBmpInfo::SetEntry(const CWallpaperEntry& entry, int jpegMode, QWid
     ThumbnailLoad load = LoadThumbnail(entry.m_Path, entry.m_ImageType, jpegMode,
                                        QSize(kFrameWidth, kFrameHeight), background);
     if (!load.conversionError.isEmpty()) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("ERROR"), load.conversionError,
-                        QMessageBox::Ok, owner);
+        QMessageBox box(QMessageBox::Critical, tr("ERROR"), load.conversionError, QMessageBox::Ok,
+                        owner);
         box.exec();
     }
     m_Thumbnail = std::move(load.thumbnail);
@@ -107,13 +106,12 @@ void CPropPageBmpInfo::OnInitDialog()
     auto* fieldsFrame = new QFrame(this);
     fieldsFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
     auto* form = new QFormLayout(fieldsFrame);
-    CKeepSelectionEdit* name =
-        AddField(fieldsFrame, form, QStringLiteral("Filename:"), "fileNameField");
-    CKeepSelectionEdit* size = AddField(fieldsFrame, form, QStringLiteral("Size:"), "sizeField");
+    CKeepSelectionEdit* name = AddField(fieldsFrame, form, tr("Filename:"), "fileNameField");
+    CKeepSelectionEdit* size = AddField(fieldsFrame, form, tr("Size:"), "sizeField");
     CKeepSelectionEdit* resolution =
-        AddField(fieldsFrame, form, QStringLiteral("Resolution:"), "resolutionField");
+        AddField(fieldsFrame, form, tr("Resolution:"), "resolutionField");
     name->setText(QFile::decodeName(QByteArray::fromStdString(m_Entry.m_Path)));
-    size->setText(QString::asprintf("%ld bytes", long(m_Entry.m_Size)));
+    size->setText(tr("%1 bytes").arg(long(m_Entry.m_Size)));
     resolution->setText(QString::asprintf("%ld x %ld x %ldbpp", long(m_Entry.m_Width),
                                           long(m_Entry.m_Height), long(m_Entry.m_BitsPerPixel)));
     // The first visit shows each field from its start.
@@ -165,8 +163,7 @@ void CPropPageBmpInfo::paintEvent(QPaintEvent*)
 
 // ---- Options ----
 
-CPropPageBmpOptions::CPropPageBmpOptions(QWidget* parent)
-    : CPropertyPage(QStringLiteral("Options"), parent)
+CPropPageBmpOptions::CPropPageBmpOptions(QWidget* parent) : CPropertyPage(tr("Options"), parent)
 {
     setObjectName(QStringLiteral("entryOptionsPage"));
 }
@@ -174,20 +171,21 @@ CPropPageBmpOptions::CPropPageBmpOptions(QWidget* parent)
 void CPropPageBmpOptions::OnInitDialog()
 {
     auto* layout = new QVBoxLayout(this);
-    auto* tiling = new QGroupBox(QStringLiteral("&Tiling Options"), this);
+    auto* tiling = new QGroupBox(tr("&Tiling Options"), this);
     auto* tilingLayout = new QVBoxLayout(tiling);
     auto radio = [&](const char* text, const char* name) {
-        auto* b = new QRadioButton(QString::fromLatin1(text), tiling);
+        auto* b = new QRadioButton(tr(text), tiling);
         b->setObjectName(QString::fromLatin1(name));
         tilingLayout->addWidget(b);
         return b;
     };
-    m_Always = radio("&Always Tile", "alwaysTileButton");
-    m_Never = radio("&Never Tile", "neverTileButton");
-    m_Scale = radio("&Scale to screen", "scaleToScreenButton");
-    m_Fit = radio("F&it", "fitButton");
-    m_Fill = radio("Fi&ll", "fillButton");
-    m_Default = radio("&Default", "defaultTileButton");
+    m_Always = radio(QT_TRANSLATE_NOOP("CPropPageBmpOptions", "&Always Tile"), "alwaysTileButton");
+    m_Never = radio(QT_TRANSLATE_NOOP("CPropPageBmpOptions", "&Never Tile"), "neverTileButton");
+    m_Scale =
+        radio(QT_TRANSLATE_NOOP("CPropPageBmpOptions", "&Scale to screen"), "scaleToScreenButton");
+    m_Fit = radio(QT_TRANSLATE_NOOP("CPropPageBmpOptions", "F&it"), "fitButton");
+    m_Fill = radio(QT_TRANSLATE_NOOP("CPropPageBmpOptions", "Fi&ll"), "fillButton");
+    m_Default = radio(QT_TRANSLATE_NOOP("CPropPageBmpOptions", "&Default"), "defaultTileButton");
     layout->addWidget(tiling);
     // Every desktop here can stretch a picture, so "Scale to screen" is
     // always offered.
@@ -212,15 +210,15 @@ void CPropPageBmpOptions::OnInitDialog()
         break;
     }
 
-    auto* color = new QGroupBox(QStringLiteral("&Background Color"), this);
+    auto* color = new QGroupBox(tr("&Background Color"), this);
     auto* colorLayout = new QHBoxLayout(color);
-    m_DefaultColor = new QCheckBox(QStringLiteral("De&fault"), color);
+    m_DefaultColor = new QCheckBox(tr("De&fault"), color);
     m_DefaultColor->setObjectName(QStringLiteral("defaultColorBox"));
     m_DefaultColor->setChecked(m_UseDefaultBkColor != 0);
     colorLayout->addWidget(m_DefaultColor);
     m_Swatch = new CColorSwatch(color);
     colorLayout->addWidget(m_Swatch, 1);
-    auto* change = new QPushButton(QStringLiteral("C&hange"), color);
+    auto* change = new QPushButton(tr("C&hange"), color);
     change->setObjectName(QStringLiteral("changeColorButton"));
     colorLayout->addWidget(change);
     layout->addWidget(color);

@@ -1,5 +1,6 @@
 #include "prefs/hotkeyfield.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 
@@ -17,22 +18,22 @@ struct KeyName {
 // Keys besides letters, digits and F1-F24. Punctuation keys carry the codes
 // of a US layout.
 constexpr KeyName kKeys[] = {
-    {0x08, Qt::Key_Backspace, "Backspace", false},
-    {0x13, Qt::Key_Pause, "Pause", false},
-    {0x20, Qt::Key_Space, "Space", false},
-    {0x21, Qt::Key_PageUp, "Page Up", true},
-    {0x22, Qt::Key_PageDown, "Page Down", true},
-    {0x23, Qt::Key_End, "End", true},
-    {0x24, Qt::Key_Home, "Home", true},
-    {0x25, Qt::Key_Left, "Left", true},
-    {0x26, Qt::Key_Up, "Up", true},
-    {0x27, Qt::Key_Right, "Right", true},
-    {0x28, Qt::Key_Down, "Down", true},
-    {0x2c, Qt::Key_Print, "Print Screen", true},
-    {0x2d, Qt::Key_Insert, "Insert", true},
-    {0x2e, Qt::Key_Delete, "Delete", true},
-    {0x5d, Qt::Key_Menu, "Application", true},
-    {0x91, Qt::Key_ScrollLock, "Scroll Lock", false},
+    {0x08, Qt::Key_Backspace, QT_TRANSLATE_NOOP("CHotKeyField", "Backspace"), false},
+    {0x13, Qt::Key_Pause, QT_TRANSLATE_NOOP("CHotKeyField", "Pause"), false},
+    {0x20, Qt::Key_Space, QT_TRANSLATE_NOOP("CHotKeyField", "Space"), false},
+    {0x21, Qt::Key_PageUp, QT_TRANSLATE_NOOP("CHotKeyField", "Page Up"), true},
+    {0x22, Qt::Key_PageDown, QT_TRANSLATE_NOOP("CHotKeyField", "Page Down"), true},
+    {0x23, Qt::Key_End, QT_TRANSLATE_NOOP("CHotKeyField", "End"), true},
+    {0x24, Qt::Key_Home, QT_TRANSLATE_NOOP("CHotKeyField", "Home"), true},
+    {0x25, Qt::Key_Left, QT_TRANSLATE_NOOP("CHotKeyField", "Left"), true},
+    {0x26, Qt::Key_Up, QT_TRANSLATE_NOOP("CHotKeyField", "Up"), true},
+    {0x27, Qt::Key_Right, QT_TRANSLATE_NOOP("CHotKeyField", "Right"), true},
+    {0x28, Qt::Key_Down, QT_TRANSLATE_NOOP("CHotKeyField", "Down"), true},
+    {0x2c, Qt::Key_Print, QT_TRANSLATE_NOOP("CHotKeyField", "Print Screen"), true},
+    {0x2d, Qt::Key_Insert, QT_TRANSLATE_NOOP("CHotKeyField", "Insert"), true},
+    {0x2e, Qt::Key_Delete, QT_TRANSLATE_NOOP("CHotKeyField", "Delete"), true},
+    {0x5d, Qt::Key_Menu, QT_TRANSLATE_NOOP("CHotKeyField", "Application"), true},
+    {0x91, Qt::Key_ScrollLock, QT_TRANSLATE_NOOP("CHotKeyField", "Scroll Lock"), false},
     {0xba, Qt::Key_Semicolon, ";", false},
     {0xbb, Qt::Key_Equal, "=", false},
     {0xbc, Qt::Key_Comma, ",", false},
@@ -53,8 +54,10 @@ struct PadKey {
     const char* name;
 };
 constexpr PadKey kPad[] = {
-    {0x6a, Qt::Key_Asterisk, "Num *"}, {0x6b, Qt::Key_Plus, "Num +"},
-    {0x6d, Qt::Key_Minus, "Num -"},    {0x6e, Qt::Key_Period, "Num Del"},
+    {0x6a, Qt::Key_Asterisk, "Num *"},
+    {0x6b, Qt::Key_Plus, "Num +"},
+    {0x6d, Qt::Key_Minus, "Num -"},
+    {0x6e, Qt::Key_Period, QT_TRANSLATE_NOOP("CHotKeyField", "Num Del")},
     {0x6f, Qt::Key_Slash, "Num /"},
 };
 
@@ -115,11 +118,11 @@ QString ModifierPrefix(uint8_t f)
 {
     QString s;
     if (f & kControl)
-        s += QStringLiteral("Ctrl + ");
+        s += QCoreApplication::translate("CHotKeyField", "Ctrl + ");
     if (f & kShift)
-        s += QStringLiteral("Shift + ");
+        s += QCoreApplication::translate("CHotKeyField", "Shift + ");
     if (f & kAlt)
-        s += QStringLiteral("Alt + ");
+        s += QCoreApplication::translate("CHotKeyField", "Alt + ");
     return s;
 }
 
@@ -168,17 +171,17 @@ static QString KeyText(unsigned vk)
         return QStringLiteral("F%1").arg(vk - 0x70 + 1);
     for (const PadKey& k : kPad)
         if (k.vk == vk)
-            return QString::fromLatin1(k.name);
+            return QCoreApplication::translate("CHotKeyField", k.name);
     for (const KeyName& k : kKeys)
         if (k.vk == vk)
-            return QString::fromLatin1(k.name);
+            return QCoreApplication::translate("CHotKeyField", k.name);
     return QStringLiteral("0x%1").arg(vk, 2, 16, QLatin1Char('0'));
 }
 
 QString HotKeyText(HotKeyValue value)
 {
     if (value.key == 0)
-        return QStringLiteral("None");
+        return QCoreApplication::translate("CHotKeyField", "None");
     return ModifierPrefix(value.modifiers) + KeyText(value.key);
 }
 

@@ -29,7 +29,7 @@ bool CWallpaperDlg::OnPrefsCommand(int id)
 void CWallpaperDlg::OnPreferences()
 {
     AppSettings& s = m_Settings;
-    CPropertySheet sheet(QStringLiteral("Preferences"), this);
+    CPropertySheet sheet(tr("Preferences"), this);
 
     auto* view = new CPropPageOptions;
     view->m_HideWhenMinimized = s.HideWhenMinimized;
@@ -112,7 +112,7 @@ void CWallpaperDlg::OnPreferences()
                     QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(),
                     &error))
                 QMessageBox::warning(this, QStringLiteral("Tavrel 32"),
-                                     QStringLiteral("The login start could not be changed: %1")
+                                     tr("The login start could not be changed: %1")
                                          .arg(QString::fromStdString(error)));
         }
         // The Previous button depends on InSequence.

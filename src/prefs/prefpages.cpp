@@ -5,6 +5,7 @@
 #include "prefs/updownedit.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,7 +22,7 @@ namespace {
 
 QCheckBox* AddCheckBox(QWidget* parent, QLayout* layout, const char* text, const char* name)
 {
-    auto* box = new QCheckBox(QString::fromUtf8(text), parent);
+    auto* box = new QCheckBox(QCoreApplication::translate("CPropertyPage", text), parent);
     box->setObjectName(QString::fromLatin1(name));
     layout->addWidget(box);
     return box;
@@ -29,7 +30,7 @@ QCheckBox* AddCheckBox(QWidget* parent, QLayout* layout, const char* text, const
 
 QRadioButton* AddRadio(QWidget* parent, QLayout* layout, const char* text, const char* name)
 {
-    auto* button = new QRadioButton(QString::fromUtf8(text), parent);
+    auto* button = new QRadioButton(QCoreApplication::translate("CPropertyPage", text), parent);
     button->setObjectName(QString::fromLatin1(name));
     layout->addWidget(button);
     return button;
@@ -39,7 +40,7 @@ QRadioButton* AddRadio(QWidget* parent, QLayout* layout, const char* text, const
 
 // ---- View ----
 
-CPropPageOptions::CPropPageOptions(QWidget* parent) : CPropertyPage(QStringLiteral("View"), parent)
+CPropPageOptions::CPropPageOptions(QWidget* parent) : CPropertyPage(tr("View"), parent)
 {
     setObjectName(QStringLiteral("viewPage"));
 }
@@ -54,18 +55,25 @@ void CPropPageOptions::OnInitDialog()
         int* value;
     };
     const Row rows[10] = {
-        {shell4 ? "M&inimize to system tray" : "&Hide when minimized", "hideWhenMinimizedBox",
-         &m_HideWhenMinimized},
-        {shell4 ? "Start in s&ystem tray" : "&Start minimized", "startMinimizedBox",
-         &m_StartMinimized},
-        {"&Keep window on top", "stayOnTopBox", &m_StayOnTop},
-        {"Sho&w toolbar", "viewToolBarBox", &m_ViewToolBar},
-        {"Show toolti&ps", "showTooltipsBox", &m_ShowTooltips},
-        {"&Turn off \"Exit\" confirmation", "noExitConfirmationBox", &m_NoExitConfirmation},
-        {"&Don't test file existence on File|Open", "ignoreNotFoundBox", &m_IgnoreNotFound},
-        {"&File menu banner", "ownerDrawnMenuBox", &m_OwnerDrawnMenu},
-        {"&Menu hints in title-bar", "showMenuHintsBox", &m_ShowMenuHints},
-        {"&Bitmap background in \"About\" dialog", "showBmpAboutDlgBox", &m_ShowBmpAboutDlg},
+        {shell4 ? QT_TRANSLATE_NOOP("CPropertyPage", "M&inimize to system tray")
+                : QT_TRANSLATE_NOOP("CPropertyPage", "&Hide when minimized"),
+         "hideWhenMinimizedBox", &m_HideWhenMinimized},
+        {shell4 ? QT_TRANSLATE_NOOP("CPropertyPage", "Start in s&ystem tray")
+                : QT_TRANSLATE_NOOP("CPropertyPage", "&Start minimized"),
+         "startMinimizedBox", &m_StartMinimized},
+        {QT_TRANSLATE_NOOP("CPropertyPage", "&Keep window on top"), "stayOnTopBox", &m_StayOnTop},
+        {QT_TRANSLATE_NOOP("CPropertyPage", "Sho&w toolbar"), "viewToolBarBox", &m_ViewToolBar},
+        {QT_TRANSLATE_NOOP("CPropertyPage", "Show toolti&ps"), "showTooltipsBox", &m_ShowTooltips},
+        {QT_TRANSLATE_NOOP("CPropertyPage", "&Turn off \"Exit\" confirmation"),
+         "noExitConfirmationBox", &m_NoExitConfirmation},
+        {QT_TRANSLATE_NOOP("CPropertyPage", "&Don't test file existence on File|Open"),
+         "ignoreNotFoundBox", &m_IgnoreNotFound},
+        {QT_TRANSLATE_NOOP("CPropertyPage", "&File menu banner"), "ownerDrawnMenuBox",
+         &m_OwnerDrawnMenu},
+        {QT_TRANSLATE_NOOP("CPropertyPage", "&Menu hints in title-bar"), "showMenuHintsBox",
+         &m_ShowMenuHints},
+        {QT_TRANSLATE_NOOP("CPropertyPage", "&Bitmap background in \"About\" dialog"),
+         "showBmpAboutDlgBox", &m_ShowBmpAboutDlg},
     };
     const bool advanced = m_ShowAdvancedOptions && shell4;
     for (int i = 0; i < 10; ++i) {
@@ -76,7 +84,9 @@ void CPropPageOptions::OnInitDialog()
             box->hide();
         m_Bindings[i] = {box, rows[i].value};
     }
-    m_AutostartBox = AddCheckBox(this, layout, "Start Tavrel 32 when I log in", "autostartBox");
+    m_AutostartBox = AddCheckBox(
+        this, layout, QT_TRANSLATE_NOOP("CPropertyPage", "Start Tavrel 32 when I log in"),
+        "autostartBox");
     m_AutostartBox->setChecked(m_Autostart != 0);
     layout->addStretch(1);
 }
@@ -123,7 +133,7 @@ int CheckInterval(uint32_t hours, uint32_t minutes, uint32_t seconds)
 }
 
 CPropPageWallpaperOpts::CPropPageWallpaperOpts(QWidget* parent)
-    : CPropertyPage(QStringLiteral("Options"), parent)
+    : CPropertyPage(tr("Options"), parent)
 {
     setObjectName(QStringLiteral("optionsPage"));
 }
@@ -132,7 +142,7 @@ void CPropPageWallpaperOpts::OnInitDialog()
 {
     auto* layout = new QVBoxLayout(this);
 
-    auto* interval = new QGroupBox(QStringLiteral("Change Interval"), this);
+    auto* interval = new QGroupBox(tr("Change Interval"), this);
     auto* grid = new QGridLayout(interval);
     struct Field {
         const char* label;
@@ -142,9 +152,12 @@ void CPropPageWallpaperOpts::OnInitDialog()
         CUpDownEdit** edit;
     };
     const Field fields[] = {
-        {"&Hours", "hoursEdit", 23, m_Timeout / 3600, &m_Hours},
-        {"&Minutes", "minutesEdit", 59, (m_Timeout % 3600) / 60, &m_Minutes},
-        {"Secon&ds", "secondsEdit", 59, m_Timeout % 60, &m_Seconds},
+        {QT_TRANSLATE_NOOP("CPropPageWallpaperOpts", "&Hours"), "hoursEdit", 23, m_Timeout / 3600,
+         &m_Hours},
+        {QT_TRANSLATE_NOOP("CPropPageWallpaperOpts", "&Minutes"), "minutesEdit", 59,
+         (m_Timeout % 3600) / 60, &m_Minutes},
+        {QT_TRANSLATE_NOOP("CPropPageWallpaperOpts", "Secon&ds"), "secondsEdit", 59, m_Timeout % 60,
+         &m_Seconds},
     };
     int column = 0;
     for (const Field& f : fields) {
@@ -152,7 +165,7 @@ void CPropPageWallpaperOpts::OnInitDialog()
         edit->setObjectName(QString::fromLatin1(f.name));
         edit->SetRange(0, f.high);
         edit->SetPosition(f.value);
-        auto* label = new QLabel(QString::fromLatin1(f.label), interval);
+        auto* label = new QLabel(tr(f.label), interval);
         label->setBuddy(edit);
         grid->addWidget(label, 0, column);
         grid->addWidget(edit, 1, column);
@@ -161,15 +174,19 @@ void CPropPageWallpaperOpts::OnInitDialog()
     }
     layout->addWidget(interval);
 
-    auto* order = new QGroupBox(QStringLiteral("Change &Order"), this);
+    auto* order = new QGroupBox(tr("Change &Order"), this);
     order->setObjectName(QStringLiteral("changeOrderGroup"));
     auto* orderLayout = new QHBoxLayout(order);
-    m_Random = AddRadio(order, orderLayout, "&Random", "randomButton");
-    m_Sequence = AddRadio(order, orderLayout, "In Se&quence", "inSequenceButton");
+    m_Random =
+        AddRadio(order, orderLayout, QT_TRANSLATE_NOOP("CPropertyPage", "&Random"), "randomButton");
+    m_Sequence = AddRadio(order, orderLayout, QT_TRANSLATE_NOOP("CPropertyPage", "In Se&quence"),
+                          "inSequenceButton");
     (m_InSequence ? m_Sequence : m_Random)->setChecked(true);
     layout->addWidget(order);
 
-    m_AtStartup = AddCheckBox(this, layout, "Change &wallpaper at startup", "changeAtStartupBox");
+    m_AtStartup = AddCheckBox(this, layout,
+                              QT_TRANSLATE_NOOP("CPropertyPage", "Change &wallpaper at startup"),
+                              "changeAtStartupBox");
     m_AtStartup->setChecked(m_ChangeAtStartup != 0);
     m_PerMonitorBox =
         AddCheckBox(this, layout, "A different &picture on each monitor", "perMonitorBox");
@@ -181,18 +198,19 @@ bool CPropPageWallpaperOpts::OnKillActive()
 {
     static const char* const kMessages[] = {
         nullptr,
-        "The valid range for hours is 0 through 23",
-        "The valid range for minutes is 0 through 59",
-        "The valid range for seconds is 0 through 59",
-        "There must be at least one second between wallpaper changes",
+        QT_TRANSLATE_NOOP("CPropPageWallpaperOpts", "The valid range for hours is 0 through 23"),
+        QT_TRANSLATE_NOOP("CPropPageWallpaperOpts", "The valid range for minutes is 0 through 59"),
+        QT_TRANSLATE_NOOP("CPropPageWallpaperOpts", "The valid range for seconds is 0 through 59"),
+        QT_TRANSLATE_NOOP("CPropPageWallpaperOpts",
+                          "There must be at least one second between wallpaper changes"),
     };
     const int failed =
         CheckInterval(LeadingUnsigned(m_Hours->Text()), LeadingUnsigned(m_Minutes->Text()),
                       LeadingUnsigned(m_Seconds->Text()));
     if (failed == 0)
         return true;
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Error"),
-                    QString::fromLatin1(kMessages[failed]), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Information, tr("Error"), tr(kMessages[failed]), QMessageBox::Ok,
+                    this);
     box.exec();
     CUpDownEdit* focus = failed == 1 ? m_Hours : failed == 2 ? m_Minutes : m_Seconds;
     focus->setFocus(Qt::OtherFocusReason);
@@ -214,8 +232,7 @@ void CPropPageWallpaperOpts::OnOK()
 
 // ---- Desktop ----
 
-CPropPageAppearance::CPropPageAppearance(QWidget* parent)
-    : CPropertyPage(QStringLiteral("Desktop"), parent)
+CPropPageAppearance::CPropPageAppearance(QWidget* parent) : CPropertyPage(tr("Desktop"), parent)
 {
     setObjectName(QStringLiteral("desktopPage"));
 }
@@ -224,37 +241,48 @@ void CPropPageAppearance::OnInitDialog()
 {
     auto* layout = new QVBoxLayout(this);
 
-    auto* colorGroup = new QGroupBox(QStringLiteral("Default Background Color"), this);
+    auto* colorGroup = new QGroupBox(tr("Default Background Color"), this);
     auto* colorLayout = new QHBoxLayout(colorGroup);
     m_Swatch = new CColorSwatch(colorGroup);
     m_Swatch->SetColor(m_DefaultBkColor);
     colorLayout->addWidget(m_Swatch, 1);
-    auto* change = new QPushButton(QStringLiteral("Ch&ange"), colorGroup);
+    auto* change = new QPushButton(tr("Ch&ange"), colorGroup);
     change->setObjectName(QStringLiteral("changeColorButton"));
     colorLayout->addWidget(change);
     connect(change, &QPushButton::clicked, this, &CPropPageAppearance::OnChange);
     layout->addWidget(colorGroup);
 
     m_TileSmallBox = AddCheckBox(
-        this, layout, "&Tile images smaller than ½ of screen height or width", "tileSmallBox");
+        this, layout,
+        QT_TRANSLATE_NOOP("CPropertyPage", "&Tile images smaller than ½ of screen height or width"),
+        "tileSmallBox");
     m_TileSmallBox->setChecked(m_TileSmall != 0);
 
-    m_ScaleGroup = new QGroupBox(QStringLiteral("&Scaling options"), this);
+    m_ScaleGroup = new QGroupBox(tr("&Scaling options"), this);
     m_ScaleGroup->setObjectName(QStringLiteral("scalingGroup"));
     auto* scaleLayout = new QVBoxLayout(m_ScaleGroup);
     m_ScaleButtons[0] =
-        AddRadio(m_ScaleGroup, scaleLayout, "&No default scaling", "scaleNoneButton");
-    m_ScaleButtons[1] = AddRadio(m_ScaleGroup, scaleLayout, "Scale all &images", "scaleAllButton");
+        AddRadio(m_ScaleGroup, scaleLayout,
+                 QT_TRANSLATE_NOOP("CPropertyPage", "&No default scaling"), "scaleNoneButton");
+    m_ScaleButtons[1] =
+        AddRadio(m_ScaleGroup, scaleLayout, QT_TRANSLATE_NOOP("CPropertyPage", "Scale all &images"),
+                 "scaleAllButton");
     m_ScaleButtons[2] =
         AddRadio(m_ScaleGroup, scaleLayout,
-                 "Sca&le images smaller than ½ of screen height or width", "scaleSmallButton");
-    m_ScaleButtons[3] = AddRadio(m_ScaleGroup, scaleLayout, "Scale &proportional images only",
-                                 "scaleProportionalButton");
+                 QT_TRANSLATE_NOOP("CPropertyPage",
+                                   "Sca&le images smaller than ½ of screen height or width"),
+                 "scaleSmallButton");
+    m_ScaleButtons[3] =
+        AddRadio(m_ScaleGroup, scaleLayout,
+                 QT_TRANSLATE_NOOP("CPropertyPage", "Scale &proportional images only"),
+                 "scaleProportionalButton");
     // Both keep each picture's shape.
-    m_ScaleButtons[4] =
-        AddRadio(m_ScaleGroup, scaleLayout, "&Fit all images to the screen", "scaleFitButton");
-    m_ScaleButtons[5] =
-        AddRadio(m_ScaleGroup, scaleLayout, "Fill the scr&een with all images", "scaleFillButton");
+    m_ScaleButtons[4] = AddRadio(
+        m_ScaleGroup, scaleLayout,
+        QT_TRANSLATE_NOOP("CPropertyPage", "&Fit all images to the screen"), "scaleFitButton");
+    m_ScaleButtons[5] = AddRadio(
+        m_ScaleGroup, scaleLayout,
+        QT_TRANSLATE_NOOP("CPropertyPage", "Fill the scr&een with all images"), "scaleFillButton");
     m_ScaleButtons[(m_Scale >= 0 && m_Scale < kScaleChoices) ? m_Scale : 0]->setChecked(true);
     // Every desktop here can stretch a picture, so scaling is always offered.
     layout->addWidget(m_ScaleGroup);
@@ -283,7 +311,7 @@ void CPropPageAppearance::OnOK()
 
 // ---- JPEG ----
 
-CPropPageJpeg::CPropPageJpeg(QWidget* parent) : CPropertyPage(QStringLiteral("JPEG"), parent)
+CPropPageJpeg::CPropPageJpeg(QWidget* parent) : CPropertyPage(tr("JPEG"), parent)
 {
     setObjectName(QStringLiteral("jpegPage"));
 }
@@ -291,12 +319,17 @@ CPropPageJpeg::CPropPageJpeg(QWidget* parent) : CPropertyPage(QStringLiteral("JP
 void CPropPageJpeg::OnInitDialog()
 {
     auto* layout = new QVBoxLayout(this);
-    auto* group = new QGroupBox(QStringLiteral("&JPEG Conversion"), this);
+    auto* group = new QGroupBox(tr("&JPEG Conversion"), this);
     auto* groupLayout = new QVBoxLayout(group);
-    m_Modes[0] =
-        AddRadio(group, groupLayout, "No Dithering (2&4bit/16M colors)", "jpegFullColorButton");
-    m_Modes[1] = AddRadio(group, groupLayout, "Convert to &Grayscale", "jpegGrayscaleButton");
-    m_Modes[2] = AddRadio(group, groupLayout, "Dither to 2&56 colors", "jpegDitherButton");
+    m_Modes[0] = AddRadio(group, groupLayout,
+                          QT_TRANSLATE_NOOP("CPropertyPage", "No Dithering (2&4bit/16M colors)"),
+                          "jpegFullColorButton");
+    m_Modes[1] =
+        AddRadio(group, groupLayout, QT_TRANSLATE_NOOP("CPropertyPage", "Convert to &Grayscale"),
+                 "jpegGrayscaleButton");
+    m_Modes[2] =
+        AddRadio(group, groupLayout, QT_TRANSLATE_NOOP("CPropertyPage", "Dither to 2&56 colors"),
+                 "jpegDitherButton");
     m_Modes[(m_JpegQuantize == 0 || m_JpegQuantize == 1) ? m_JpegQuantize : 2]->setChecked(true);
     layout->addWidget(group);
     layout->addStretch(1);
@@ -309,8 +342,7 @@ void CPropPageJpeg::OnOK()
 
 // ---- Hot Keys ----
 
-CPropPageHotkeys::CPropPageHotkeys(QWidget* parent)
-    : CPropertyPage(QStringLiteral("Hot Keys"), parent)
+CPropPageHotkeys::CPropPageHotkeys(QWidget* parent) : CPropertyPage(tr("Hot Keys"), parent)
 {
     setObjectName(QStringLiteral("hotKeysPage"));
 }
@@ -325,13 +357,13 @@ void CPropPageHotkeys::OnInitDialog()
     m_Prev = new CHotKeyField(this);
     m_Prev->setObjectName(QStringLiteral("prevHotKeyField"));
     m_Prev->SetHotKey({uint8_t(m_PrevHotKey & 0xff), uint8_t(m_PrevHotKeyMod & 0xff)});
-    form->addRow(QStringLiteral("&Next Wallpaper Hotkey"), m_Next);
-    form->addRow(QStringLiteral("&Previous Wallpaper Hotkey"), m_Prev);
+    form->addRow(tr("&Next Wallpaper Hotkey"), m_Next);
+    form->addRow(tr("&Previous Wallpaper Hotkey"), m_Prev);
     layout->addLayout(form);
 
     auto* frame = new QGroupBox(this);
     auto* frameLayout = new QHBoxLayout(frame);
-    m_WinKeys = new QCheckBox(QStringLiteral("&Use Windows Keyboard Hotkeys"), frame);
+    m_WinKeys = new QCheckBox(tr("&Use Windows Keyboard Hotkeys"), frame);
     m_WinKeys->setObjectName(QStringLiteral("useWinKeysBox"));
     // Its whole label, however narrow the sheet was before this page.
     m_WinKeys->setMinimumWidth(m_WinKeys->sizeHint().width());
@@ -339,8 +371,7 @@ void CPropPageHotkeys::OnInitDialog()
     m_WinKeyNames = new QLabel(QStringLiteral("Win+X\nWin+P"), frame);
     m_WinKeyNames->setObjectName(QStringLiteral("winKeyNamesLabel"));
     frameLayout->addWidget(m_WinKeyNames);
-    m_WinKeyActions =
-        new QLabel(QStringLiteral("Next Wallpaper File\nPrevious Wallpaper File"), frame);
+    m_WinKeyActions = new QLabel(tr("Next Wallpaper File\nPrevious Wallpaper File"), frame);
     m_WinKeyActions->setObjectName(QStringLiteral("winKeyActionsLabel"));
     frameLayout->addWidget(m_WinKeyActions);
     frameLayout->addStretch(1);

@@ -16,7 +16,7 @@ void CWallpaperDlg::OnProperties()
         return;
     CWallpaperEntry& entry = m_List.GetAt(index);
 
-    CPropertySheet sheet(QStringLiteral("Properties"), this);
+    CPropertySheet sheet(tr("Properties"), this);
     auto* info = new CPropPageBmpInfo;
     // The thumbnail is ready before the sheet shows.
     info->SetEntry(entry, GetJpegQuantize(), this);

@@ -7,6 +7,7 @@
 #include "list/imageprobe.h"
 #include "platform/regularfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -197,21 +198,21 @@ static QString ConversionError(int imageType)
 {
     switch (imageType) {
     case kImageTypeJpeg:
-        return QStringLiteral("Unable to convert JPEG image");
+        return QCoreApplication::translate("CThumbnail", "Unable to convert JPEG image");
     case kImageTypeGif:
-        return QStringLiteral("Unable to convert GIF image");
+        return QCoreApplication::translate("CThumbnail", "Unable to convert GIF image");
     case kImageTypePng:
-        return QStringLiteral("Unable to convert PNG image");
+        return QCoreApplication::translate("CThumbnail", "Unable to convert PNG image");
     case kImageTypeWebp:
-        return QStringLiteral("Unable to convert WebP image");
+        return QCoreApplication::translate("CThumbnail", "Unable to convert WebP image");
     case kImageTypeSvg:
-        return QStringLiteral("Unable to convert SVG image");
+        return QCoreApplication::translate("CThumbnail", "Unable to convert SVG image");
     case kImageTypeAvif:
-        return QStringLiteral("Unable to convert AVIF image");
+        return QCoreApplication::translate("CThumbnail", "Unable to convert AVIF image");
     case kImageTypeJxl:
-        return QStringLiteral("Unable to convert JPEG XL image");
+        return QCoreApplication::translate("CThumbnail", "Unable to convert JPEG XL image");
     default:
-        return QStringLiteral("Unable to convert HEIF image");
+        return QCoreApplication::translate("CThumbnail", "Unable to convert HEIF image");
     }
 }
 
@@ -311,6 +312,7 @@ void DrawThumbnailUnavailable(QPainter& p, const QRect& r, const QPalette& palet
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSize(8);
     p.setFont(font);
-    p.drawText(inner, Qt::AlignCenter, QStringLiteral("Thumbnail\nunavailable"));
+    p.drawText(inner, Qt::AlignCenter,
+               QCoreApplication::translate("CThumbnail", "Thumbnail\nunavailable"));
     p.restore();
 }

@@ -24,7 +24,7 @@ void CWallpaperDlg::OnScanDisks()
     if (answer != QDialog::Accepted || results.GetCount() == 0)
         return;
     repaint();
-    CProgressDlg bar(QStringLiteral("Adding wallpaper files..."), 0, results.GetCount() - 1, this);
+    CProgressDlg bar(tr("Adding wallpaper files..."), 0, results.GetCount() - 1, this);
     bar.Create();
     MergeScanResults(m_List, results, [&bar](int i) { bar.SetPos(i); });
     FillListBox();

@@ -59,21 +59,21 @@ CScanDisksDlg::~CScanDisksDlg() = default;
 void CScanDisksDlg::CreateControls()
 {
     setObjectName(QStringLiteral("scanDisksDialog"));
-    setWindowTitle(QStringLiteral("Scan Disks"));
+    setWindowTitle(tr("Scan Disks"));
     setModal(true);
 
-    m_DriveGroup = new QGroupBox(QStringLiteral("&Drive and directory"), this);
+    m_DriveGroup = new QGroupBox(tr("&Drive and directory"), this);
     m_DriveGroup->setObjectName(QStringLiteral("driveGroup"));
     m_DriveList = new CFixedCheckListBox(m_DriveGroup);
     m_DriveList->setObjectName(QStringLiteral("driveList"));
-    m_DriveList->setAccessibleName(QStringLiteral("Drive and directory"));
-    m_SearchDirLabel = new QLabel(QStringLiteral("S&earch Directory:"), m_DriveGroup);
+    m_DriveList->setAccessibleName(tr("Drive and directory"));
+    m_SearchDirLabel = new QLabel(tr("S&earch Directory:"), m_DriveGroup);
     m_SearchDirLabel->setObjectName(QStringLiteral("searchDirLabel"));
     m_SearchDirEdit = new QLineEdit(m_DriveGroup);
     m_SearchDirEdit->setObjectName(QStringLiteral("searchDirEdit"));
     m_SearchDirEdit->setReadOnly(true);
     m_SearchDirLabel->setBuddy(m_SearchDirEdit);
-    m_Browse = new QPushButton(QStringLiteral("&Browse"), m_DriveGroup);
+    m_Browse = new QPushButton(tr("&Browse"), m_DriveGroup);
     m_Browse->setObjectName(QStringLiteral("browseButton"));
     auto* driveLayout = new QGridLayout(m_DriveGroup);
     driveLayout->addWidget(m_DriveList, 0, 0, 1, 2);
@@ -81,17 +81,17 @@ void CScanDisksDlg::CreateControls()
     driveLayout->addWidget(m_SearchDirEdit, 2, 0);
     driveLayout->addWidget(m_Browse, 2, 1);
 
-    m_SearchGroup = new QGroupBox(QStringLiteral("Se&arch for..."), this);
+    m_SearchGroup = new QGroupBox(tr("Se&arch for..."), this);
     m_SearchGroup->setObjectName(QStringLiteral("searchGroup"));
-    m_Bmp = new QCheckBox(QStringLiteral("BM&P files"), m_SearchGroup);
+    m_Bmp = new QCheckBox(tr("BM&P files"), m_SearchGroup);
     m_Bmp->setObjectName(QStringLiteral("bmpCheck"));
-    m_Jpg = new QCheckBox(QStringLiteral("&JPG files"), m_SearchGroup);
+    m_Jpg = new QCheckBox(tr("&JPG files"), m_SearchGroup);
     m_Jpg->setObjectName(QStringLiteral("jpgCheck"));
-    m_Png = new QCheckBox(QStringLiteral("P&NG files"), m_SearchGroup);
+    m_Png = new QCheckBox(tr("P&NG files"), m_SearchGroup);
     m_Png->setObjectName(QStringLiteral("pngCheck"));
-    m_Gif = new QCheckBox(QStringLiteral("&GIF files"), m_SearchGroup);
+    m_Gif = new QCheckBox(tr("&GIF files"), m_SearchGroup);
     m_Gif->setObjectName(QStringLiteral("gifCheck"));
-    m_Custom = new QCheckBox(QStringLiteral("C&ustom"), m_SearchGroup);
+    m_Custom = new QCheckBox(tr("C&ustom"), m_SearchGroup);
     m_Custom->setObjectName(QStringLiteral("customCheck"));
     m_CustomEdit = new QLineEdit(m_SearchGroup);
     m_CustomEdit->setObjectName(QStringLiteral("customEdit"));
@@ -103,7 +103,7 @@ void CScanDisksDlg::CreateControls()
     searchLayout->addWidget(m_Custom, 2, 0, 1, 2);
     searchLayout->addWidget(m_CustomEdit, 3, 0, 1, 2);
 
-    m_FoundLabel = new QLabel(QStringLiteral("Files found:"), this);
+    m_FoundLabel = new QLabel(tr("Files found:"), this);
     m_FoundLabel->setObjectName(QStringLiteral("filesFoundLabel"));
     m_CountLabel = new QLabel(QStringLiteral("0"), this);
     m_CountLabel->setObjectName(QStringLiteral("countLabel"));
@@ -112,18 +112,18 @@ void CScanDisksDlg::CreateControls()
     m_Status->setAlignment(Qt::AlignCenter);
     m_Status->setTextFormat(Qt::PlainText);
 
-    m_ScanningGroup = new QGroupBox(QStringLiteral("Scanning Directory"), this);
+    m_ScanningGroup = new QGroupBox(tr("Scanning Directory"), this);
     m_ScanningGroup->setObjectName(QStringLiteral("scanningGroup"));
     m_ScanningPath = new CPathLabel(m_ScanningGroup);
     m_ScanningPath->setObjectName(QStringLiteral("scanningPathLabel"));
     auto* scanningLayout = new QVBoxLayout(m_ScanningGroup);
     scanningLayout->addWidget(m_ScanningPath);
 
-    m_Scan = new QPushButton(QStringLiteral("&Scan"), this);
+    m_Scan = new QPushButton(tr("&Scan"), this);
     m_Scan->setObjectName(QStringLiteral("scanButton"));
-    m_Ok = new QPushButton(QStringLiteral("&OK"), this);
+    m_Ok = new QPushButton(tr("&OK"), this);
     m_Ok->setObjectName(QStringLiteral("okButton"));
-    m_Cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_Cancel = new QPushButton(tr("&Cancel"), this);
     m_Cancel->setObjectName(QStringLiteral("cancelButton"));
 
     auto* buttons = new QVBoxLayout;
@@ -206,20 +206,20 @@ void CScanDisksDlg::OnInitDialog(std::vector<ScanRoot> roots)
         m_DriveList->setCurrentRow(first >= 0 ? first : 0);
     m_Idle = 1;
 
-    AddTool(m_Jpg, QStringLiteral("Search for JPEG files"));
-    AddTool(m_Png, QStringLiteral("Search for PNG files"));
-    AddTool(m_Gif, QStringLiteral("Search for GIF files"));
-    AddTool(m_Bmp, QStringLiteral("Search for BMP files"));
-    AddTool(m_ScanningPath, QStringLiteral("The directory being scanned"));
-    AddTool(m_CountLabel, QStringLiteral("Number of wallpaper files found"));
-    AddTool(m_Ok, QStringLiteral("Close the dialog, save changes"));
-    AddTool(m_Cancel, QStringLiteral("Close the dialog, don't save changes"));
-    AddTool(m_Scan, QStringLiteral("Commence scanning"));
-    AddTool(m_DriveList, QStringLiteral("Available drives"));
-    AddTool(m_DriveGroup, QStringLiteral("Available drives"));
-    AddTool(m_Browse, QStringLiteral("Set the directory to begin scanning in"));
-    AddTool(m_SearchDirEdit, QStringLiteral("The directory to begin scanning in"));
-    AddTool(m_SearchDirLabel, QStringLiteral("The directory to begin scanning in"));
+    AddTool(m_Jpg, tr("Search for JPEG files"));
+    AddTool(m_Png, tr("Search for PNG files"));
+    AddTool(m_Gif, tr("Search for GIF files"));
+    AddTool(m_Bmp, tr("Search for BMP files"));
+    AddTool(m_ScanningPath, tr("The directory being scanned"));
+    AddTool(m_CountLabel, tr("Number of wallpaper files found"));
+    AddTool(m_Ok, tr("Close the dialog, save changes"));
+    AddTool(m_Cancel, tr("Close the dialog, don't save changes"));
+    AddTool(m_Scan, tr("Commence scanning"));
+    AddTool(m_DriveList, tr("Available drives"));
+    AddTool(m_DriveGroup, tr("Available drives"));
+    AddTool(m_Browse, tr("Set the directory to begin scanning in"));
+    AddTool(m_SearchDirEdit, tr("The directory to begin scanning in"));
+    AddTool(m_SearchDirLabel, tr("The directory to begin scanning in"));
 
     OnDriveSelChange();
     m_ScanningGroup->setEnabled(false);
@@ -323,14 +323,14 @@ void CScanDisksDlg::OnScan()
     m_SearchGroup->setEnabled(false);
 
     SetDefaultButton(m_Cancel);
-    m_Cancel->setText(QStringLiteral("Sto&p"));
+    m_Cancel->setText(tr("Sto&p"));
     m_Cancel->setFocus();
 
     g_StopScan = 0;
     m_ScanningPath->SetText(QString());
     m_CountLabel->setText(QStringLiteral("0"));
     m_Results.SetCount(0);
-    m_Status->setText(QStringLiteral("Press \"Escape\" or click \"Stop\" to interrupt."));
+    m_Status->setText(tr("Press \"Escape\" or click \"Stop\" to interrupt."));
 
     const std::string patterns = m_Custom->isChecked()
                                      ? QFile::encodeName(m_CustomEdit->text()).toStdString()
@@ -363,7 +363,7 @@ void CScanDisksDlg::OnScan()
         w->setEnabled(true);
     m_ScanningGroup->setEnabled(false);
     m_Status->clear();
-    m_Cancel->setText(QStringLiteral("&Cancel"));
+    m_Cancel->setText(tr("&Cancel"));
     m_Idle = 1;
     m_CountLabel->setText(QString::number(m_Results.GetCount()));
     m_ScanningPath->SetText(QString());
@@ -423,8 +423,8 @@ void CScanDisksDlg::reject()
         CToolTipDialog::reject();
         return;
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Scan Disks"),
-                    QStringLiteral("Do you want to stop looking for image files?"),
+    QMessageBox box(QMessageBox::Question, tr("Scan Disks"),
+                    tr("Do you want to stop looking for image files?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
     // While the user thinks it over the scan waits, so that Yes stops it
     // where the question found it.

@@ -40,7 +40,7 @@ std::string FolderOnRoot(const std::string& folder, const std::string& root)
 }
 
 CSelectDirDlg::CSelectDirDlg(const std::string& startPath, const std::string& root, QWidget* owner)
-    : QFileDialog(owner, QStringLiteral("Select Directory")), m_Root(root)
+    : QFileDialog(owner, tr("Select Directory")), m_Root(root)
 {
     setObjectName(QStringLiteral("selectDirDialog"));
     // Qt's own dialog: the same chooser on every desktop, modal over the
@@ -50,8 +50,8 @@ CSelectDirDlg::CSelectDirDlg(const std::string& startPath, const std::string& ro
     setOption(QFileDialog::ReadOnly);
     setFileMode(QFileDialog::Directory);
     setAcceptMode(QFileDialog::AcceptOpen);
-    setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
-    setLabelText(QFileDialog::LookIn, QStringLiteral("&Directory:"));
+    setLabelText(QFileDialog::Accept, tr("OK"));
+    setLabelText(QFileDialog::LookIn, tr("&Directory:"));
     // Qt's label there has no buddy, so it would show the "&" itself; with
     // the folder path beside it as its buddy it reads "Directory:" and its
     // mnemonic works.
@@ -71,9 +71,9 @@ void CSelectDirDlg::accept()
     const std::string folder = FolderOnRoot(picked, m_Root);
     if (folder.empty()) {
         QMessageBox box(
-            QMessageBox::Warning, QStringLiteral("Select Directory"),
-            QStringLiteral("%1 is not on %2.\nChoose a directory on %2.")
-                .arg(Show(picked.empty() ? std::string("This directory") : picked), Show(m_Root)),
+            QMessageBox::Warning, tr("Select Directory"),
+            tr("%1 is not on %2.\nChoose a directory on %2.")
+                .arg(picked.empty() ? tr("This directory") : Show(picked), Show(m_Root)),
             QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         box.exec();
