@@ -562,6 +562,10 @@ Vorherige Hintergrunddatei</translation>
         <source>Dither to 2&amp;56 colors</source>
         <translation>Dithering auf 2&amp;56 Farben</translation>
     </message>
+    <message>
+        <source>A different &amp;picture on each monitor</source>
+        <translation>Ein anderes &amp;Bild auf jedem Monitor</translation>
+    </message>
 </context>
 <context>
     <name>CQuickFindDlg</name>

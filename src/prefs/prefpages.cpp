@@ -188,8 +188,9 @@ void CPropPageWallpaperOpts::OnInitDialog()
                               QT_TRANSLATE_NOOP("CPropertyPage", "Change &wallpaper at startup"),
                               "changeAtStartupBox");
     m_AtStartup->setChecked(m_ChangeAtStartup != 0);
-    m_PerMonitorBox =
-        AddCheckBox(this, layout, "A different &picture on each monitor", "perMonitorBox");
+    m_PerMonitorBox = AddCheckBox(
+        this, layout, QT_TRANSLATE_NOOP("CPropertyPage", "A different &picture on each monitor"),
+        "perMonitorBox");
     m_PerMonitorBox->setChecked(m_PerMonitor != 0);
     layout->addStretch(1);
 }
