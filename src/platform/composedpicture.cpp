@@ -187,45 +187,75 @@ void LayOut(const CPictureSource& source, Layout layout, const std::vector<Monit
     }
 }
 
-bool Compose(const DesktopPicture& picture, Layout layout, const std::vector<MonitorRect>& monitors,
-             const std::string& out, std::string* error)
+Layout LaidOutLayout(const DesktopPicture& picture)
 {
-    if (monitors.empty())
-        return Fail(error, "no monitor to lay the picture out on");
-    int x0 = monitors[0].x, y0 = monitors[0].y, x1 = x0, y1 = y0;
-    for (const MonitorRect& m : monitors) {
-        x0 = std::min(x0, m.x);
-        y0 = std::min(y0, m.y);
-        x1 = std::max(x1, m.x + m.width);
-        y1 = std::max(y1, m.y + m.height);
-    }
-    const int width = x1 - x0, height = y1 - y0;
-    if (width <= 0 || height <= 0 ||
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > GetImagePixelLimit())
-        return Fail(error, "the screen is too large to lay the picture out on");
+    return picture.tile                     ? Layout::Tile
+           : picture.style == kStyleStretch ? Layout::Stretch
+           : picture.style == kStyleFit     ? Layout::Fit
+           : picture.style == kStyleFill    ? Layout::Fill
+                                            : Layout::Centre;
+}
 
-    std::optional<CPictureSource> source;
-    if (!picture.path.empty()) {
-        std::string why;
-        if (!source.emplace().Open(picture.path, &why))
-            return Fail(error, "cannot read the wallpaper " + picture.path + ": " + why);
-    }
+// One picture in its layout within some monitors; the colour comes first,
+// so what the picture leaves free shows it.
+struct Part {
+    const DesktopPicture* picture;
+    Layout layout;
+    std::vector<MonitorRect> monitors;
+};
 
-    // Rows of the BMP are blue, green, red, padded to four bytes, bottom-up.
-    const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> rows(stride * static_cast<size_t>(height));
-    const uint8_t red = picture.color & 0xff, green = (picture.color >> 8) & 0xff,
-                  blue = (picture.color >> 16) & 0xff;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = rows.data() + static_cast<size_t>(y) * stride;
-        for (int x = 0; x < width; ++x) {
+void FillColour(uint32_t color, const MonitorRect& area, int x0, int y0, int height, size_t stride,
+                std::vector<uint8_t>& rows)
+{
+    const uint8_t red = color & 0xff, green = (color >> 8) & 0xff, blue = (color >> 16) & 0xff;
+    for (int y = area.y - y0; y < area.y - y0 + area.height; ++y) {
+        uint8_t* row = rows.data() + static_cast<size_t>(height - 1 - y) * stride;
+        for (int x = area.x - x0; x < area.x - x0 + area.width; ++x) {
             row[3 * x] = blue;
             row[3 * x + 1] = green;
             row[3 * x + 2] = red;
         }
     }
-    if (source)
-        LayOut(*source, layout, monitors, x0, y0, height, stride, rows);
+}
+
+// Writes the parts into one BMP the size of all their monitors' bounding
+// box; what no monitor covers takes the first part's colour. Only one
+// picture is open at a time.
+bool ComposeParts(const std::vector<Part>& parts, const std::string& out, std::string* error)
+{
+    if (parts.empty() || parts.front().monitors.empty())
+        return Fail(error, "no monitor to lay the picture out on");
+    const MonitorRect& first = parts.front().monitors.front();
+    int x0 = first.x, y0 = first.y, x1 = x0, y1 = y0;
+    for (const Part& part : parts)
+        for (const MonitorRect& m : part.monitors) {
+            x0 = std::min(x0, m.x);
+            y0 = std::min(y0, m.y);
+            x1 = std::max(x1, m.x + m.width);
+            y1 = std::max(y1, m.y + m.height);
+        }
+    const int width = x1 - x0, height = y1 - y0;
+    if (width <= 0 || height <= 0 ||
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > GetImagePixelLimit())
+        return Fail(error, "the screen is too large to lay the picture out on");
+
+    // Rows of the BMP are blue, green, red, padded to four bytes, bottom-up.
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> rows(stride * static_cast<size_t>(height));
+    FillColour(parts.front().picture->color, {x0, y0, width, height}, x0, y0, height, stride, rows);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Part& part = parts[i];
+        if (i > 0)
+            for (const MonitorRect& m : part.monitors)
+                FillColour(part.picture->color, m, x0, y0, height, stride, rows);
+        if (part.picture->path.empty())
+            continue;
+        CPictureSource source;
+        std::string why;
+        if (!source.Open(part.picture->path, &why))
+            return Fail(error, "cannot read the wallpaper " + part.picture->path + ": " + why);
+        LayOut(source, part.layout, part.monitors, x0, y0, height, stride, rows);
+    }
 
     uint8_t header[54] = {'B', 'M'};
     Put32(header + 2, static_cast<uint32_t>(sizeof header + rows.size()));
@@ -252,6 +282,12 @@ bool Compose(const DesktopPicture& picture, Layout layout, const std::vector<Mon
     return true;
 }
 
+bool Compose(const DesktopPicture& picture, Layout layout, const std::vector<MonitorRect>& monitors,
+             const std::string& out, std::string* error)
+{
+    return ComposeParts({{&picture, layout, monitors}}, out, error);
+}
+
 } // namespace
 
 bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect>& monitors,
@@ -267,12 +303,17 @@ bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect
 bool ComposeLaidOut(const DesktopPicture& picture, const std::vector<MonitorRect>& monitors,
                     const std::string& out, std::string* error)
 {
-    const Layout layout = picture.tile                     ? Layout::Tile
-                          : picture.style == kStyleStretch ? Layout::Stretch
-                          : picture.style == kStyleFit     ? Layout::Fit
-                          : picture.style == kStyleFill    ? Layout::Fill
-                                                           : Layout::Centre;
-    return Compose(picture, layout, monitors, out, error);
+    return Compose(picture, LaidOutLayout(picture), monitors, out, error);
+}
+
+bool ComposeEach(const std::vector<MonitorPicture>& pictures, const std::string& out,
+                 std::string* error)
+{
+    std::vector<Part> parts;
+    for (const MonitorPicture& mp : pictures)
+        if (mp.area.width > 0 && mp.area.height > 0)
+            parts.push_back({&mp.picture, LaidOutLayout(mp.picture), {mp.area}});
+    return ComposeParts(parts, out, error);
 }
 
 std::optional<std::string> ComposeCentredForScreen(const DesktopPicture& picture,

@@ -30,6 +30,12 @@ bool ComposeCentred(const DesktopPicture& picture, const std::vector<MonitorRect
 bool ComposeLaidOut(const DesktopPicture& picture, const std::vector<MonitorRect>& monitors,
                     const std::string& out, std::string* error);
 
+// Each picture in its own mode (as ComposeLaidOut) within its own monitor,
+// all in one BMP the size of the monitors' bounding box; what no monitor
+// covers takes the first picture's colour.
+bool ComposeEach(const std::vector<MonitorPicture>& pictures, const std::string& out,
+                 std::string* error);
+
 // ComposeCentred into "cmp$$$.bmp" of the data folder, for the monitors of
 // the display; the path written, or nothing with a reason.
 std::optional<std::string> ComposeCentredForScreen(const DesktopPicture& picture,

@@ -10,6 +10,7 @@
 #include "platform/hexdigit.h"
 #include "platform/paths.h"
 #include "platform/shownfile.h"
+#include "platform/toolkitscreens.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -131,22 +132,6 @@ public:
             if (!ComposeLaidOut(picture, rects, source, &why))
                 return Fail(error, why);
         }
-        std::optional<std::string> shown = m_Shown.Prepare(source, &why);
-        if (!shown)
-            return Fail(error, why);
-        std::string value = *shown;
-        if (m_Desktop.pictureIsUri && !value.empty()) {
-            GError* gerror = nullptr;
-            CharsPtr absolute(g_canonicalize_filename(value.c_str(), nullptr));
-            CharsPtr uri(g_filename_to_uri(absolute.get(), nullptr, &gerror));
-            if (!uri) {
-                why = std::string("cannot name the picture as a URI: ") + gerror->message;
-                g_error_free(gerror);
-                m_Shown.Abandon();
-                return Fail(error, why);
-            }
-            value = uri.get();
-        }
         // A laid-out picture is as large as all monitors together.
         const char* option = picture.path.empty() && m_Desktop.hasNone ? "none"
                              : composed && monitors > 1                ? "spanned"
@@ -157,28 +142,39 @@ public:
                              : fit                                     ? "scaled"
                                                                        : "centered";
 
-        SettingsPtr settings(g_settings_new_full(schema.get(), nullptr, nullptr));
-        // All keys change together, so the desktop redraws once.
-        g_settings_delay(settings.get());
-        bool ok = Set(schema.get(), settings.get(), m_Desktop.pictureKey, value, &why);
-        if (ok && m_Desktop.pictureIsUri && HasStringKey(schema.get(), kDarkKey))
-            ok = Set(schema.get(), settings.get(), kDarkKey, value, &why);
-        ok = ok && Set(schema.get(), settings.get(), "picture-options", option, &why) &&
-             Set(schema.get(), settings.get(), "primary-color", DesktopColorHex(picture.color),
-                 &why) &&
-             Set(schema.get(), settings.get(), "color-shading-type", "solid", &why);
-        if (!ok) {
-            g_settings_revert(settings.get());
-            m_Shown.Abandon();
+        return Hand(schema.get(), picture.path, source, option, picture.color, error);
+    }
+
+    std::vector<MonitorRect> OwnMonitors() override
+    {
+        // Without the toolkit (a /N run, or this module's own copy of the
+        // platform code) the X server's RandR monitors are the ones known.
+        std::vector<MonitorRect> monitors;
+        if (QueryToolkitScreens().present)
+            monitors = DesktopMonitors();
+        else if (std::unique_ptr<DesktopBackend> root = CreateX11RootBackend())
+            monitors = root->OwnMonitors();
+        if (monitors.size() < 2)
+            monitors.clear();
+        return monitors;
+    }
+
+    // The desktop takes one picture for all monitors: each monitor's own is
+    // laid into its part of one picture spanning them all.
+    bool ShowEach(const std::vector<MonitorPicture>& pictures, std::string* error) override
+    {
+        if (pictures.empty())
+            return Fail(error, "no picture to show");
+        if (pictures.size() == 1)
+            return Show(pictures.front().picture, error);
+        std::string why;
+        SchemaPtr schema(Lookup(&why));
+        if (!schema || !RequireKeys(schema.get(), &why) || !CheckSessionBus(&why))
             return Fail(error, why);
-        }
-        g_settings_apply(settings.get());
-        g_settings_sync();
-        m_Shown.Commit();
-        // The desktop has its own name for the laid-out picture.
-        if (source != picture.path)
-            ::unlink(source.c_str());
-        return true;
+        const std::string source = DataDir() + "/cmp$$$.bmp";
+        if (!ComposeEach(pictures, source, &why))
+            return Fail(error, why);
+        return Hand(schema.get(), "", source, "spanned", pictures.front().picture.color, error);
     }
 
     std::optional<uint32_t> BackgroundColor() override
@@ -211,6 +207,51 @@ public:
     }
 
 private:
+    // Hands the desktop `source` (the picture itself, or one laid out
+    // from `original`) in mode `option` on `color`.
+    bool Hand(GSettingsSchema* schema, const std::string& original, const std::string& source,
+              const char* option, uint32_t color, std::string* error)
+    {
+        std::string why;
+        std::optional<std::string> shown = m_Shown.Prepare(source, &why);
+        if (!shown)
+            return Fail(error, why);
+        std::string value = *shown;
+        if (m_Desktop.pictureIsUri && !value.empty()) {
+            GError* gerror = nullptr;
+            CharsPtr absolute(g_canonicalize_filename(value.c_str(), nullptr));
+            CharsPtr uri(g_filename_to_uri(absolute.get(), nullptr, &gerror));
+            if (!uri) {
+                why = std::string("cannot name the picture as a URI: ") + gerror->message;
+                g_error_free(gerror);
+                m_Shown.Abandon();
+                return Fail(error, why);
+            }
+            value = uri.get();
+        }
+        SettingsPtr settings(g_settings_new_full(schema, nullptr, nullptr));
+        // All keys change together, so the desktop redraws once.
+        g_settings_delay(settings.get());
+        bool ok = Set(schema, settings.get(), m_Desktop.pictureKey, value, &why);
+        if (ok && m_Desktop.pictureIsUri && HasStringKey(schema, kDarkKey))
+            ok = Set(schema, settings.get(), kDarkKey, value, &why);
+        ok = ok && Set(schema, settings.get(), "picture-options", option, &why) &&
+             Set(schema, settings.get(), "primary-color", DesktopColorHex(color), &why) &&
+             Set(schema, settings.get(), "color-shading-type", "solid", &why);
+        if (!ok) {
+            g_settings_revert(settings.get());
+            m_Shown.Abandon();
+            return Fail(error, why);
+        }
+        g_settings_apply(settings.get());
+        g_settings_sync();
+        m_Shown.Commit();
+        // The desktop has its own name for the laid-out picture.
+        if (source != original)
+            ::unlink(source.c_str());
+        return true;
+    }
+
     static bool Fail(std::string* error, const std::string& why)
     {
         if (error)

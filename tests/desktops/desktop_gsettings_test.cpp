@@ -3,6 +3,7 @@
 #include "image/bmp.h"
 #include "platform/desktop_backends.h"
 #include "platform/paths.h"
+#include "platform/toolkitscreens.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,64 @@ TEST_F(GSettingsDesktop, GnomeWritesUriModeAndColour)
     ASSERT_TRUE(gnome->Show({"", false, 0, 0}, &error)) << error;
     EXPECT_EQ(Get("org.gnome.desktop.background", "picture-options"), "none");
     EXPECT_EQ(Get("org.gnome.desktop.background", "picture-uri"), "");
+}
+
+// Two monitors side by side, 4 x 2 each: the desktop takes one picture,
+// so each monitor's own is laid into its half of one spanning both.
+TEST_F(GSettingsDesktop, EachMonitorsPictureInItsPartOfOneSpannedPicture)
+{
+    platform::SetToolkitScreensQuery([] {
+        platform::ToolkitScreens s;
+        s.present = true;
+        s.platformName = "xcb";
+        s.screens = {{"A", 0, 0, 4, 2, 1.0, true}, {"B", 4, 0, 4, 2, 1.0, false}};
+        return s;
+    });
+    const std::string red = m_Dir.file("red.bmp"), blue = m_Dir.file("blue.bmp");
+    ASSERT_TRUE(testenv::WriteFile(red, testenv::Bmp24(2, 2, [](int, int) { return 0xff0000u; })));
+    ASSERT_TRUE(testenv::WriteFile(blue, testenv::Bmp24(1, 1, [](int, int) { return 0x0000ffu; })));
+    // Left: red centred on green; right: blue stretched (its colour,
+    // white, nowhere to be seen).
+    const std::vector<platform::MonitorPicture> pictures{
+        {{0, 0, 4, 2}, {red, false, 0, 0x0000ff00}}, {{4, 0, 4, 2}, {blue, false, 2, 0x00ffffff}}};
+    const uint32_t g = 0xff00ff00, r = 0xffff0000, b = 0xff0000ff;
+    const std::vector<uint32_t> want{g, r, r, g, b, b, b, b, g, r, r, g, b, b, b, b};
+    struct Case {
+        std::unique_ptr<platform::DesktopBackend> desktop;
+        const char* schema;
+        const char* key;
+    } cases[] = {
+        {platform::CreateGnomeBackend(), "org.gnome.desktop.background", "picture-uri"},
+        {platform::CreateCinnamonBackend(), "org.cinnamon.desktop.background", "picture-uri"},
+        {platform::CreateMateBackend(), "org.mate.background", "picture-filename"}};
+    for (Case& k : cases) {
+        SCOPED_TRACE(k.schema);
+        ASSERT_EQ(k.desktop->OwnMonitors().size(), 2u);
+        std::string error;
+        ASSERT_TRUE(k.desktop->ShowEach(pictures, &error)) << error;
+        EXPECT_EQ(Get(k.schema, "picture-options"), "spanned");
+        EXPECT_EQ(Get(k.schema, "primary-color"), "#00ff00");
+        std::string shown = Get(k.schema, k.key);
+        if (std::string(k.key) == "picture-uri") {
+            gchar* file = g_filename_from_uri(shown.c_str(), nullptr, nullptr);
+            shown = file ? file : "";
+            g_free(file);
+        }
+        std::optional<BmpPixels> laid = ReadBmpFile(shown);
+        ASSERT_TRUE(laid) << shown;
+        ASSERT_EQ(laid->width, 8);
+        ASSERT_EQ(laid->height, 2);
+        EXPECT_EQ(laid->argb, want);
+    }
+    platform::SetToolkitScreensQuery(nullptr);
+    // Neither the toolkit nor an X display knows of more than one monitor:
+    // nothing of its own to give.
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    EXPECT_TRUE(platform::CreateGnomeBackend()->OwnMonitors().empty());
+    if (display)
+        setenv("DISPLAY", saved.c_str(), 1);
 }
 
 TEST_F(GSettingsDesktop, UriEscapesEveryByteOfThePath)
