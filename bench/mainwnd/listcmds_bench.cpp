@@ -20,12 +20,14 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -48,11 +50,7 @@ std::vector<CWallpaperEntry> Collection(int n)
                                  std::to_string(100000 + (int64_t(i) * 7919) % 900000) +
                                  (i % 3 ? ".jpg" : ".JPG"),
                              1920, 1080, 400000, 24, 2, 0, 1, 2, 0);
-    uint32_t seed = 1;
-    for (size_t i = entries.size(); i > 1; --i) {
-        seed = seed * 1664525 + 1013904223;
-        std::swap(entries[i - 1], entries[seed % i]);
-    }
+    std::shuffle(entries.begin(), entries.end(), std::mt19937(1));
     return entries;
 }
 

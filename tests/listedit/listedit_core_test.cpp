@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -245,14 +246,14 @@ TEST(SortEntries, OrdersAsAStableSortWithCompareNoCase)
     for (int count : {400, 200000}) {
         SCOPED_TRACE(std::to_string(count) + " entries");
         CWallpaperList list;
-        uint32_t seed = 12345;
+        std::mt19937 random(12345);
         for (int i = 0; i < count; ++i) {
-            seed = seed * 1103515245 + 12345;
+            const uint32_t draw = random();
             std::string path =
-                folders[(seed >> 8) % folders.size()] + names[(seed >> 16) % names.size()];
+                folders[(draw >> 8) % folders.size()] + names[(draw >> 16) % names.size()];
             // Some numbered, so long runs of alike keys part late.
-            if (seed >> 30 == 0)
-                path += std::to_string((seed >> 12) % 1000);
+            if (draw >> 30 == 0)
+                path += std::to_string((draw >> 12) % 1000);
             list.Add(CWallpaperEntry(path, i, 1, 1, 8, kTileDefault, 0, 1, kImageTypeBmp, 0));
         }
         list.m_Current = 7;
