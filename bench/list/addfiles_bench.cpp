@@ -3,6 +3,8 @@
 // list for a duplicate. The goal is half a second at most.
 #include "list/listedit.h"
 
+#include "common/bmpheader.h"
+
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -18,27 +20,12 @@ namespace {
 constexpr int kEntries = 100000;
 constexpr int kAdded = 5000;
 
-// The 54 bytes the probe reads of a 4 x 2 24-bit BMP.
-std::string BmpHeader()
-{
-    unsigned char h[54] = {'B', 'M'};
-    auto put32 = [&h](int at, uint32_t v) { std::memcpy(h + at, &v, 4); };
-    put32(2, 78);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 4);
-    put32(22, 2);
-    h[26] = 1;
-    h[28] = 24;
-    return std::string(reinterpret_cast<char*>(h), sizeof h);
-}
-
 struct AddFixture {
     AddFixture()
     {
         char tmpl[] = "/tmp/tavrel32-bench-XXXXXX";
         dir = mkdtemp(tmpl);
-        const std::string header = BmpHeader();
+        const std::string header = BenchBmpHeader();
         for (int i = 0; i < kAdded; ++i) {
             paths.push_back(dir + "/new picture " + std::to_string(i) + ".bmp");
             std::ofstream(paths.back(), std::ios::binary) << header;

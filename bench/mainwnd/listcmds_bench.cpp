@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "common/benchhome.h"
+#include "common/bmpheader.h"
 
 #include <QApplication>
 #include <QTest>
@@ -136,27 +137,12 @@ void BM_SelectAll(benchmark::State& state)
     state.counters["selected"] = double(w.dlg->m_ListBox->SelectedCount());
 }
 
-// The 54 bytes the probe reads of a 4 x 2 24-bit BMP.
-std::string BmpHeader()
-{
-    unsigned char h[54] = {'B', 'M'};
-    auto put32 = [&h](int at, uint32_t v) { std::memcpy(h + at, &v, 4); };
-    put32(2, 78);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 4);
-    put32(22, 2);
-    h[26] = 1;
-    h[28] = 24;
-    return std::string(reinterpret_cast<char*>(h), sizeof h);
-}
-
 const std::vector<std::string>& DropFiles()
 {
     static const std::vector<std::string> paths = [] {
         const std::string dir = Home().dir + "/dropped";
         std::filesystem::create_directories(dir);
-        const std::string header = BmpHeader();
+        const std::string header = BenchBmpHeader();
         std::vector<std::string> p;
         for (int i = 0; i < 20000; ++i) {
             p.push_back(dir + "/picture " + std::to_string(i) + ".bmp");
